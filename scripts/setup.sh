@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Selka needs, only those that are missing.
+# Usage: scripts/setup.sh [--test]   (--test adds what the test suite needs)
+# Safe to run any number of times; runs apt-get as root or through sudo.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    libsdl2-dev libsdl2-ttf-dev libfontconfig-dev
+    fonts-liberation fonts-dejavu-core
+)
+if [[ "${1:-}" == "--test" ]]; then
+    packages+=(
+        clang libclang-rt-14-dev
+        googletest libgtest-dev libbenchmark-dev libgif-dev
+        xvfb openbox xdotool wmctrl x11-utils imagemagick
+        desktop-file-utils appstream dpkg-dev file valgrind
+    )
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "setup: installing ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+    sudo=()
+elif command -v sudo >/dev/null; then
+    sudo=(sudo)
+else
+    echo "setup: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
