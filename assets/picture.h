@@ -1,0 +1,37 @@
+#pragma once
+
+// Decoded pictures, the three built-in ones, and drawing them into a canvas.
+
+#include "assets/canvas.h"
+#include "logic/model.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace selka {
+
+// A decoded picture: row-major pixels, 0xAARRGGBB, where alpha is either 0xFF (opaque) or 0
+// (transparent). Owns its pixels; never changes once decoded.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    static constexpr std::uint32_t opaque = 0xFF000000;
+};
+
+// The decoded built-in picture of `asset` (not Asset::none). Decoded on first use, kept for the
+// life of the program. Always succeeds.
+const Picture& builtin_picture(Asset asset);
+
+// Draws the opaque pixels of `picture` unscaled with its top-left pixel at (x, y), only inside
+// `clip` and the canvas; transparent pixels leave the canvas as it was.
+void draw_picture(const Canvas& canvas, const Picture& picture, int x, int y, PixelRect clip);
+
+// Draws `picture` scaled into `dest` (each axis by its own factor, nearest neighbour), only
+// inside `clip` and the canvas; each pixel of `dest` is either a colour of the picture or left
+// as it was.
+void draw_picture_scaled(const Canvas& canvas, const Picture& picture, PixelRect dest,
+                         PixelRect clip);
+
+} // namespace selka
