@@ -143,9 +143,10 @@ void Demo::run_timers(Millis now) {
     }
 }
 
-void Demo::close_window(WindowId window) {
+void Demo::close_window(Millis now, WindowId window) {
     if (m_ended || m_in_handler)
         return;
+    m_now = std::max(m_now, now);
     m_slots[slot_index(window)].reset();
     bool any_shown = std::ranges::any_of(m_slots, [](const auto& f) { return f && f->shown(); });
     if (!any_shown)

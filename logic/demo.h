@@ -80,9 +80,9 @@ public:
     // The earliest due time of a running timer, if any.
     std::optional<Millis> next_due() const;
 
-    // The user closed `window`: it is destroyed with its objects and timers. When no shown
-    // window is left, the program ends as by EndProgram.
-    void close_window(WindowId window);
+    // The user closed `window` at instant `now`: it is destroyed with its objects and timers.
+    // When no shown window is left, the program ends as by EndProgram.
+    void close_window(Millis now, WindowId window);
 
     bool ended() const { return m_ended; }
     // The instant of the event being handled, or of the last one.

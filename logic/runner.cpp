@@ -103,7 +103,7 @@ void Runner::close(Millis t, WindowId window) {
     if (m_demo.ended() || !m_demo.form(window))
         return;
     add(m_clock, concat({"closed ", to_string(window)}));
-    m_demo.close_window(window);
+    m_demo.close_window(m_clock, window);
 }
 
 std::string Runner::record_text() const {
