@@ -1,0 +1,101 @@
+#include "assets/picture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace selka {
+
+namespace {
+
+// A half-open rectangle in 64-bit coordinates, so that x + width never overflows whatever the
+// caller's rectangles hold.
+struct Area {
+    std::int64_t x0 = 0;
+    std::int64_t y0 = 0;
+    std::int64_t x1 = 0;
+    std::int64_t y1 = 0;
+
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+Area to_area(PixelRect r) {
+    return {r.x, r.y, std::int64_t{r.x} + r.width, std::int64_t{r.y} + r.height};
+}
+
+Area intersect(Area a, Area b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+bool usable(const Canvas& canvas) {
+    return canvas.pixels != nullptr && canvas.width > 0 && canvas.height > 0 &&
+           canvas.stride >= canvas.width;
+}
+
+bool usable(const Picture& picture) {
+    return picture.width > 0 && picture.height > 0 &&
+           picture.pixels.size() >= static_cast<std::size_t>(picture.width) * picture.height;
+}
+
+// Pixel of a canvas row as 0x00RRGGBB when the picture's pixel is opaque, else unchanged.
+inline void put(std::uint32_t& target, std::uint32_t source) {
+    if (source & Picture::opaque) {
+        target = source & 0x00FFFFFF;
+    }
+}
+
+// The source coordinate of destination offset `d` (0 <= d < dest_size) when `source_size`
+// pixels are mapped onto `dest_size`: the source pixel under the destination pixel's centre.
+// Both sizes are positive ints, so every product stays below 2^63.
+std::int64_t source_of(std::int64_t d, std::int64_t dest_size, std::int64_t source_size) {
+    return (d * 2 + 1) * source_size / (dest_size * 2);
+}
+
+} // namespace
+
+void draw_picture(const Canvas& canvas, const Picture& picture, int x, int y, PixelRect clip) {
+    if (!usable(canvas) || !usable(picture)) {
+        return;
+    }
+    const Area placed{x, y, std::int64_t{x} + picture.width, std::int64_t{y} + picture.height};
+    const Area area = intersect(intersect(to_area(canvas.bounds()), to_area(clip)), placed);
+    if (area.empty()) {
+        return;
+    }
+    for (std::int64_t dy = area.y0; dy < area.y1; ++dy) {
+        const std::uint32_t* src =
+            picture.pixels.data() + static_cast<std::size_t>(dy - y) * picture.width - x;
+        std::uint32_t* dst = canvas.pixels + static_cast<std::size_t>(dy) * canvas.stride;
+        for (std::int64_t dx = area.x0; dx < area.x1; ++dx) {
+            put(dst[dx], src[dx]);
+        }
+    }
+}
+
+void draw_picture_scaled(const Canvas& canvas, const Picture& picture, PixelRect dest,
+                         PixelRect clip) {
+    if (!usable(canvas) || !usable(picture) || dest.empty()) {
+        return;
+    }
+    const Area area = intersect(intersect(to_area(canvas.bounds()), to_area(clip)), to_area(dest));
+    if (area.empty()) {
+        return;
+    }
+    // The area lies inside the canvas, so its width is at most the canvas width.
+    std::vector<std::int32_t> columns(static_cast<std::size_t>(area.x1 - area.x0));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        columns[i] = static_cast<std::int32_t>(
+            source_of(area.x0 + static_cast<std::int64_t>(i) - dest.x, dest.width, picture.width));
+    }
+    for (std::int64_t dy = area.y0; dy < area.y1; ++dy) {
+        const std::int64_t sy = source_of(dy - dest.y, dest.height, picture.height);
+        const std::uint32_t* src =
+            picture.pixels.data() + static_cast<std::size_t>(sy) * picture.width;
+        std::uint32_t* dst = canvas.pixels + static_cast<std::size_t>(dy) * canvas.stride + area.x0;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            put(dst[i], src[columns[i]]);
+        }
+    }
+}
+
+} // namespace selka

@@ -1,0 +1,409 @@
+#include "assets/gif/gif_decoder.h"
+
+#include "assets/gif/lzw.h"
+
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <optional>
+
+namespace selka::gif {
+
+namespace {
+
+constexpr std::uint8_t extension_introducer = 0x21;
+constexpr std::uint8_t image_separator = 0x2C;
+constexpr std::uint8_t trailer = 0x3B;
+constexpr std::uint8_t graphic_control_label = 0xF9;
+constexpr std::uint8_t plain_text_label = 0x01;
+constexpr std::size_t signature_size = 6;
+constexpr std::size_t screen_descriptor_size = 7;
+constexpr std::size_t image_descriptor_size = 9;
+constexpr std::size_t graphic_control_size = 4;
+constexpr std::uint8_t table_flag = 0x80;
+constexpr std::uint8_t interlace_flag = 0x40;
+constexpr std::uint8_t table_size_mask = 0x07;
+constexpr std::uint8_t transparency_flag = 0x01;
+constexpr int max_colours = 256;
+// A code is at least min_code_size + 1 bits and stands for at most this many indices, which
+// bounds the pixels a stream of a given length can hold.
+constexpr std::uint64_t max_string_length = max_codes;
+
+// Interlaced images store rows in four passes: each starts at a row and steps by a stride.
+constexpr std::array<int, 4> interlace_start = {0, 4, 2, 1};
+constexpr std::array<int, 4> interlace_stride = {8, 8, 4, 2};
+
+// A cursor over the file's bytes that never moves past its end.
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+    std::size_t remaining() const { return m_bytes.size() - m_pos; }
+
+    // The next `n` bytes, or nothing (and the cursor unmoved) when fewer remain.
+    std::optional<std::span<const std::uint8_t>> take(std::size_t n) {
+        if (n > remaining()) {
+            return std::nullopt;
+        }
+        auto s = m_bytes.subspan(m_pos, n);
+        m_pos += n;
+        return s;
+    }
+    std::optional<std::uint8_t> byte() {
+        if (remaining() == 0) {
+            return std::nullopt;
+        }
+        return m_bytes[m_pos++];
+    }
+    std::span<const std::uint8_t> rest() const { return m_bytes.subspan(m_pos); }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_pos = 0;
+};
+
+int le16(std::span<const std::uint8_t> s, std::size_t at) {
+    return s[at] | s[at + 1] << 8;
+}
+
+struct ColourTable {
+    std::span<const std::uint8_t> rgb; // 3 bytes per entry
+    int entries = 0;
+};
+
+std::optional<GifError> read_colour_table(Reader& reader, std::uint8_t packed, ColourTable& table) {
+    if (!(packed & table_flag)) {
+        return std::nullopt;
+    }
+    const int entries = 2 << (packed & table_size_mask);
+    auto rgb = reader.take(static_cast<std::size_t>(entries) * 3);
+    if (!rgb) {
+        return GifError::truncated;
+    }
+    table = {*rgb, entries};
+    return std::nullopt;
+}
+
+// Skips data sub-blocks up to and including the block terminator.
+std::optional<GifError> skip_sub_blocks(Reader& reader) {
+    for (;;) {
+        auto len = reader.byte();
+        if (!len) {
+            return GifError::truncated;
+        }
+        if (*len == 0) {
+            return std::nullopt;
+        }
+        if (!reader.take(*len)) {
+            return GifError::truncated;
+        }
+    }
+}
+
+struct GraphicControl {
+    bool transparent = false;
+    std::uint8_t transparent_index = 0;
+};
+
+std::optional<GifError> read_extension(Reader& reader, GraphicControl& control) {
+    auto label = reader.byte();
+    if (!label) {
+        return GifError::truncated;
+    }
+    if (*label == graphic_control_label) {
+        auto len = reader.byte();
+        if (!len) {
+            return GifError::truncated;
+        }
+        if (*len < graphic_control_size) {
+            return GifError::bad_graphic_control;
+        }
+        auto body = reader.take(*len);
+        if (!body) {
+            return GifError::truncated;
+        }
+        control.transparent = ((*body)[0] & transparency_flag) != 0;
+        control.transparent_index = (*body)[3];
+    } else if (*label == plain_text_label) {
+        // Plain text is a graphic of its own and uses up the control block before it.
+        control = {};
+    }
+    return skip_sub_blocks(reader);
+}
+
+// Joins the image data sub-blocks into one buffer of LZW codes.
+std::optional<GifError> read_image_data(Reader& reader, std::vector<std::uint8_t>& data) {
+    // First walk the blocks to learn the size, so that the buffer is allocated once and never
+    // beyond the file's own length.
+    Reader probe = reader;
+    std::size_t total = 0;
+    for (;;) {
+        auto len = probe.byte();
+        if (!len) {
+            return GifError::truncated;
+        }
+        if (*len == 0) {
+            break;
+        }
+        if (!probe.take(*len)) {
+            return GifError::truncated;
+        }
+        total += *len;
+    }
+    data.resize(total);
+    std::size_t at = 0;
+    for (;;) {
+        const std::uint8_t len = *reader.byte();
+        if (len == 0) {
+            break;
+        }
+        auto block = *reader.take(len);
+        std::memcpy(data.data() + at, block.data(), len);
+        at += len;
+    }
+    return std::nullopt;
+}
+
+// Iterates over colour indices yielding their colours, so that a picture's pixel vector can be
+// built straight from the indices without first being filled with zeros.
+class ColourIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::uint32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::uint32_t*;
+    using reference = std::uint32_t;
+
+    ColourIterator(const std::uint8_t* index, const std::uint32_t* lut)
+        : m_index(index), m_lut(lut) {}
+    std::uint32_t operator*() const { return m_lut[*m_index]; }
+    std::uint32_t operator[](difference_type n) const { return m_lut[m_index[n]]; }
+    ColourIterator& operator++() {
+        ++m_index;
+        return *this;
+    }
+    ColourIterator operator++(int) {
+        auto old = *this;
+        ++m_index;
+        return old;
+    }
+    ColourIterator& operator--() {
+        --m_index;
+        return *this;
+    }
+    ColourIterator operator--(int) {
+        auto old = *this;
+        --m_index;
+        return old;
+    }
+    ColourIterator& operator+=(difference_type n) {
+        m_index += n;
+        return *this;
+    }
+    ColourIterator& operator-=(difference_type n) {
+        m_index -= n;
+        return *this;
+    }
+    friend ColourIterator operator+(ColourIterator it, difference_type n) { return it += n; }
+    friend difference_type operator-(const ColourIterator& a, const ColourIterator& b) {
+        return a.m_index - b.m_index;
+    }
+    friend bool operator==(const ColourIterator& a, const ColourIterator& b) {
+        return a.m_index == b.m_index;
+    }
+
+private:
+    const std::uint8_t* m_index;
+    const std::uint32_t* m_lut;
+};
+
+} // namespace
+
+std::string_view describe(GifError error) {
+    switch (error) {
+    case GifError::truncated:
+        return "the file ends too early";
+    case GifError::bad_signature:
+        return "not a GIF file: the signature is neither GIF87a nor GIF89a";
+    case GifError::empty_screen:
+        return "the logical screen has a width or height of 0";
+    case GifError::screen_too_large:
+        return "the logical screen is larger than 16384 x 16384 pixels";
+    case GifError::unknown_block:
+        return "a block starts with an unknown byte";
+    case GifError::no_image:
+        return "the file holds no image";
+    case GifError::bad_graphic_control:
+        return "a graphic control extension is shorter than 4 bytes";
+    case GifError::empty_image:
+        return "the image has a width or height of 0";
+    case GifError::image_outside_screen:
+        return "the image lies partly outside the logical screen";
+    case GifError::missing_colour_table:
+        return "the image has neither a local nor a global colour table";
+    case GifError::bad_min_code_size:
+        return "the LZW minimum code size is not between 2 and 8";
+    case GifError::code_out_of_range:
+        return "an LZW code is beyond the next free table entry";
+    case GifError::too_few_pixels:
+        return "the image data holds fewer pixels than the image size";
+    }
+    return "unknown error";
+}
+
+GifResult decode_gif(std::span<const std::uint8_t> bytes, DecodeInfo* info) {
+    Reader reader(bytes);
+
+    static constexpr std::string_view gif87a = "GIF87a";
+    static constexpr std::string_view gif89a = "GIF89a";
+    for (std::size_t i = 0; i < signature_size && i < bytes.size(); ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        if (c != gif87a[i] && c != gif89a[i]) {
+            return GifError::bad_signature;
+        }
+    }
+    if (!reader.take(signature_size)) {
+        return GifError::truncated;
+    }
+
+    auto screen = reader.take(screen_descriptor_size);
+    if (!screen) {
+        return GifError::truncated;
+    }
+    const int screen_width = le16(*screen, 0);
+    const int screen_height = le16(*screen, 2);
+    if (screen_width == 0 || screen_height == 0) {
+        return GifError::empty_screen;
+    }
+    if (screen_width > max_dimension || screen_height > max_dimension) {
+        return GifError::screen_too_large;
+    }
+    ColourTable global;
+    if (auto error = read_colour_table(reader, (*screen)[4], global)) {
+        return *error;
+    }
+
+    GraphicControl control;
+    for (;;) {
+        auto introducer = reader.byte();
+        if (!introducer) {
+            return GifError::truncated;
+        }
+        if (*introducer == extension_introducer) {
+            if (auto error = read_extension(reader, control)) {
+                return *error;
+            }
+            continue;
+        }
+        if (*introducer == trailer) {
+            return GifError::no_image;
+        }
+        if (*introducer != image_separator) {
+            return GifError::unknown_block;
+        }
+        break;
+    }
+
+    auto descriptor = reader.take(image_descriptor_size);
+    if (!descriptor) {
+        return GifError::truncated;
+    }
+    const int left = le16(*descriptor, 0);
+    const int top = le16(*descriptor, 2);
+    const int width = le16(*descriptor, 4);
+    const int height = le16(*descriptor, 6);
+    const std::uint8_t packed = (*descriptor)[8];
+    if (width == 0 || height == 0) {
+        return GifError::empty_image;
+    }
+    if (left + width > screen_width || top + height > screen_height) {
+        return GifError::image_outside_screen;
+    }
+    ColourTable local;
+    if (auto error = read_colour_table(reader, packed, local)) {
+        return *error;
+    }
+    const ColourTable& table = local.entries ? local : global;
+    if (table.entries == 0) {
+        return GifError::missing_colour_table;
+    }
+    auto min_code_size = reader.byte();
+    if (!min_code_size) {
+        return GifError::truncated;
+    }
+    if (*min_code_size < min_lzw_code_size || *min_code_size > max_lzw_code_size) {
+        return GifError::bad_min_code_size;
+    }
+    std::vector<std::uint8_t> data;
+    if (auto error = read_image_data(reader, data)) {
+        return *error;
+    }
+
+    // Sizes are checked above, so this is at most 16384 * 16384; refuse it before allocating
+    // when the data is too short to hold that many pixels whatever it says.
+    const std::size_t pixel_count = static_cast<std::size_t>(width) * height;
+    const std::uint64_t max_code_count = data.size() * 8 / (*min_code_size + 1u);
+    if (pixel_count > max_code_count * max_string_length) {
+        return GifError::too_few_pixels;
+    }
+    auto indices = std::make_unique_for_overwrite<std::uint8_t[]>(pixel_count);
+    const LzwResult lzw = lzw_decode(data, *min_code_size, {indices.get(), pixel_count});
+    if (info) {
+        *info = {};
+        info->clear_codes = lzw.clear_codes;
+        info->min_code_size = *min_code_size;
+        info->image = {left, top, width, height};
+        info->interlaced = (packed & interlace_flag) != 0;
+        info->global_colours = global.entries;
+        info->local_colours = local.entries;
+        info->transparent_index = control.transparent ? control.transparent_index : -1;
+    }
+    if (lzw.status == LzwStatus::code_out_of_range) {
+        return GifError::code_out_of_range;
+    }
+    if (lzw.status != LzwStatus::ok) {
+        return GifError::too_few_pixels;
+    }
+
+    // Indices past the end of the table have no colour of their own: they show as black.
+    std::array<std::uint32_t, max_colours> lut;
+    lut.fill(Picture::opaque);
+    for (int i = 0; i < table.entries; ++i) {
+        lut[i] = Picture::opaque | std::uint32_t{table.rgb[i * 3]} << 16 |
+                 std::uint32_t{table.rgb[i * 3 + 1]} << 8 | table.rgb[i * 3 + 2];
+    }
+    if (control.transparent) {
+        lut[control.transparent_index] = 0;
+    }
+
+    Picture picture;
+    picture.width = screen_width;
+    picture.height = screen_height;
+    const bool interlaced = (packed & interlace_flag) != 0;
+    if (!interlaced && width == screen_width && height == screen_height) {
+        const ColourIterator first(indices.get(), lut.data());
+        picture.pixels.assign(first, first + static_cast<std::ptrdiff_t>(pixel_count));
+        return picture;
+    }
+    picture.pixels.assign(static_cast<std::size_t>(screen_width) * screen_height, 0);
+    int row = 0;
+    for (std::size_t pass = 0; pass < interlace_start.size(); ++pass) {
+        const int start = interlaced ? interlace_start[pass] : 0;
+        const int stride = interlaced ? interlace_stride[pass] : 1;
+        for (int y = start; y < height; y += stride, ++row) {
+            const std::uint8_t* src = indices.get() + static_cast<std::size_t>(row) * width;
+            std::uint32_t* dst =
+                picture.pixels.data() + static_cast<std::size_t>(top + y) * screen_width + left;
+            for (int x = 0; x < width; ++x) {
+                dst[x] = lut[src[x]];
+            }
+        }
+        if (!interlaced) {
+            break;
+        }
+    }
+    return picture;
+}
+
+} // namespace selka::gif
