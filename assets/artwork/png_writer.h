@@ -1,0 +1,20 @@
+#pragma once
+
+// A minimal PNG writer: 8-bit RGBA, no filtering, deflate with stored (uncompressed) blocks.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace selka::artwork {
+
+// CRC-32 as PNG chunks use it (polynomial 0xEDB88320, initial and final inversion).
+std::uint32_t crc32(std::span<const std::uint8_t> bytes);
+
+// Adler-32 as zlib streams end with it.
+std::uint32_t adler32(std::span<const std::uint8_t> bytes);
+
+// The PNG file of a width x height picture; `argb` holds 0xAARRGGBB pixels row-major.
+std::vector<std::uint8_t> encode_png(int width, int height, std::span<const std::uint32_t> argb);
+
+} // namespace selka::artwork

@@ -1,0 +1,260 @@
+#include "assets/artwork/art.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace selka::artwork {
+namespace {
+
+// The table shared by both small pictures. Index 12 holds a key colour found nowhere else in
+// the table; 0, 6 and 14 are the black, navy and white of the surfboard.
+enum Ink : std::uint8_t {
+    black = 0,
+    red = 1,
+    coat_dark = 2,
+    coat = 3,
+    coat_light = 4,
+    trousers = 5,
+    navy = 6,
+    shirt_shade = 7,
+    hair_dark = 8,
+    hair = 9,
+    hair_light = 10,
+    skin_shade = 11,
+    key = 12,
+    skin = 13,
+    white = 14,
+    skin_light = 15,
+    red_light = 16,
+    boot_dark = 17,
+    boot = 18,
+    boot_light = 19,
+    outline = 20,
+    trousers_light = 21,
+    eye = 22,
+    red_dark = 23,
+    ink_count = 24,
+};
+
+Palette sprite_palette() {
+    Palette p{};
+    const Rgb inks[ink_count] = {
+        {0, 0, 0},       {128, 0, 0},    {14, 16, 44},    {24, 28, 72},    {40, 48, 108},
+        {26, 24, 30},    {0, 0, 128},    {196, 200, 214}, {74, 42, 20},    {112, 66, 30},
+        {152, 98, 48},   {188, 122, 92}, {64, 0, 255},    {228, 168, 128}, {255, 255, 255},
+        {246, 202, 164}, {168, 32, 30},  {72, 10, 10},    {112, 18, 18},   {156, 40, 34},
+        {16, 12, 20},    {46, 44, 54},   {28, 18, 18},    {92, 0, 0},
+    };
+    for (int i = 0; i < ink_count; ++i) {
+        p[i] = inks[i];
+    }
+    // The unused rest: a grey ramp, so that the table holds no second key colour.
+    for (int i = ink_count; i < 256; ++i) {
+        auto v = static_cast<std::uint8_t>(i);
+        p[i] = {v, v, v};
+    }
+    return p;
+}
+
+class Sprite {
+public:
+    Sprite(int width, int height, std::uint8_t ground)
+        : m_width(width), m_height(height), m_ground(ground),
+          m_px(static_cast<std::size_t>(width) * height, ground) {}
+
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    std::uint8_t get(int x, int y) const { return inside(x, y) ? m_px[index(x, y)] : m_ground; }
+    void set(int x, int y, std::uint8_t c) {
+        if (inside(x, y)) {
+            m_px[index(x, y)] = c;
+        }
+    }
+    bool opaque(int x, int y) const { return get(x, y) != m_ground; }
+    void span(int y, int x0, int x1, std::uint8_t c) {
+        for (int x = x0; x <= x1; ++x) {
+            set(x, y, c);
+        }
+    }
+    void rect(int x0, int y0, int x1, int y1, std::uint8_t c) {
+        for (int y = y0; y <= y1; ++y) {
+            span(y, x0, x1, c);
+        }
+    }
+    // A filled ellipse with centre (cx2/2, cy2/2) and radii rx2/2, ry2/2 (all in half pixels,
+    // so that even and odd sizes centre exactly); a pixel is in when its centre is.
+    void ellipse2(int cx2, int cy2, int rx2, int ry2, std::uint8_t c) {
+        for (int y = 0; y < m_height; ++y) {
+            for (int x = 0; x < m_width; ++x) {
+                if (in_ellipse2(x, y, cx2, cy2, rx2, ry2)) {
+                    set(x, y, c);
+                }
+            }
+        }
+    }
+    static bool in_ellipse2(int x, int y, int cx2, int cy2, int rx2, int ry2) {
+        long long dx = 2LL * x + 1 - cx2, dy = 2LL * y + 1 - cy2;
+        long long a = rx2, b = ry2;
+        return dx * dx * b * b + dy * dy * a * a <= a * a * b * b;
+    }
+    // Rows y0..y1 filled between two edges that move linearly from (l0, r0) to (l1, r1).
+    void trapezoid(int y0, int y1, int l0, int r0, int l1, int r1, std::uint8_t c) {
+        for (int y = y0; y <= y1; ++y) {
+            int t = y1 == y0 ? 0 : y - y0, d = y1 == y0 ? 1 : y1 - y0;
+            span(y, l0 + div_round((l1 - l0) * t, d), r0 + div_round((r1 - r0) * t, d), c);
+        }
+    }
+    // Turns every opaque pixel that touches the ground (4-neighbourhood) into `c`.
+    void outline_edge(std::uint8_t c) {
+        std::vector<std::uint8_t> out = m_px;
+        for (int y = 0; y < m_height; ++y) {
+            for (int x = 0; x < m_width; ++x) {
+                if (opaque(x, y) && (!opaque(x - 1, y) || !opaque(x + 1, y) || !opaque(x, y - 1) ||
+                                     !opaque(x, y + 1))) {
+                    out[index(x, y)] = c;
+                }
+            }
+        }
+        m_px = std::move(out);
+    }
+    void replace_in(int x0, int y0, int x1, int y1, std::uint8_t from, std::uint8_t to) {
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (get(x, y) == from) {
+                    set(x, y, to);
+                }
+            }
+        }
+    }
+    std::vector<std::uint8_t> take() { return std::move(m_px); }
+
+    static int div_round(int n, int d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
+
+private:
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * m_width + x; }
+
+    int m_width;
+    int m_height;
+    std::uint8_t m_ground;
+    std::vector<std::uint8_t> m_px;
+};
+
+} // namespace
+
+IndexedImage draw_surfboard() {
+    Sprite s(surfboard_width, surfboard_height, surfboard_transparent);
+    // Centre (58, 33), 99 x 39 pixels: x 9 to 107, y 14 to 52.
+    s.ellipse2(117, 67, 99, 39, navy);
+    s.outline_edge(black);
+    IndexedImage image{surfboard_width, surfboard_height, sprite_palette(), s.take(),
+                       surfboard_transparent};
+    return image;
+}
+
+IndexedImage draw_character() {
+    Sprite s(character_width, character_height, character_transparent);
+
+    // The long coat, flaring from the shoulders to a hem just above the boots.
+    s.trapezoid(42, 45, 20, 37, 16, 41, coat);
+    s.trapezoid(46, 72, 15, 42, 13, 44, coat);
+    s.trapezoid(73, 101, 13, 44, 7, 51, coat);
+    // Shade at the back, light along the front and the shoulder.
+    for (int y = 44; y <= 101; ++y) {
+        for (int x = 0; x < character_width; ++x) {
+            if (s.get(x, y) == coat && x >= 36 + (y - 44) / 6) {
+                s.set(x, y, coat_dark);
+            }
+        }
+    }
+    s.trapezoid(44, 47, 24, 34, 22, 36, coat_light);
+    // The open front shows the white shirt; dark red trim along the opening and the hem.
+    for (int y = 42; y <= 66; ++y) {
+        int w = std::max(0, 7 - (y - 42) / 3);
+        int left = y <= 45 ? 20 - (y - 42) : 16 - (y - 46) / 10;
+        s.span(y, left, left + 1, red);
+        if (w > 0) {
+            s.span(y, left + 2, left + 1 + w, y % 5 == 0 ? shirt_shade : white);
+        }
+    }
+    for (int y = 67; y <= 101; ++y) {
+        int left = 14 - (y - 67) * 7 / 34;
+        s.span(y, left, left + 1, red);
+    }
+    for (int x = 0; x < character_width; ++x) {
+        for (int y = 99; y <= 101; ++y) {
+            if (s.opaque(x, y)) {
+                s.set(x, y, y == 100 ? red_light : red);
+            }
+        }
+    }
+    // The sleeve hangs along the side, the hand just below the cuff.
+    s.trapezoid(47, 62, 25, 34, 24, 34, coat_light);
+    s.trapezoid(48, 62, 27, 33, 26, 33, coat);
+    s.trapezoid(63, 76, 24, 33, 22, 31, coat);
+    s.trapezoid(63, 76, 31, 33, 29, 31, coat_dark);
+    s.trapezoid(77, 79, 22, 31, 22, 31, red);
+    s.span(78, 22, 31, red_light);
+    s.trapezoid(80, 85, 22, 29, 23, 28, skin);
+    s.span(85, 23, 28, skin_shade);
+    s.span(80, 22, 29, skin_shade);
+
+    // Trousers between the hem and the boots, the front leg forward.
+    s.rect(16, 102, 24, 104, trousers);
+    s.rect(32, 102, 40, 104, trousers);
+    s.span(102, 17, 18, trousers_light);
+    // Boots: the front one points left, the rear one stands back on its heel.
+    s.rect(16, 105, 24, 111, boot);
+    s.rect(6, 108, 15, 111, boot);
+    s.rect(32, 105, 41, 111, boot);
+    s.rect(28, 108, 31, 111, boot);
+    s.span(105, 16, 24, boot_light);
+    s.span(105, 32, 41, boot_light);
+    s.span(111, 6, 24, boot_dark);
+    s.span(111, 28, 41, boot_dark);
+    s.span(108, 7, 12, boot_light);
+    s.span(108, 29, 31, boot_light);
+
+    // The neck and the shirt collar.
+    s.rect(25, 38, 31, 42, skin_shade);
+    s.trapezoid(40, 43, 23, 31, 21, 33, white);
+    s.span(43, 21, 33, shirt_shade);
+
+    // The head: skull, face toward the left, nose, eye, ear under the hair.
+    s.ellipse2(57, 57, 17, 21, skin); // centre (28.5, 28.5)
+    s.span(28, 19, 20, skin);
+    s.span(29, 19, 20, skin);
+    s.span(30, 19, 20, skin_shade);
+    s.set(19, 27, skin);
+    s.span(36, 22, 25, skin_shade);
+    s.span(37, 23, 27, skin_shade);
+    s.set(23, 26, eye);
+    s.set(24, 26, eye);
+    s.set(23, 25, hair_dark);
+    s.set(24, 25, hair_dark);
+    s.set(25, 25, hair_dark);
+    s.span(33, 21, 22, skin_shade);
+    s.span(24, 21, 26, skin_light);
+    // Shoulder-length hair: a cap over the skull, falling down the back to the collar.
+    s.ellipse2(60, 49, 19, 15, hair); // centre (30, 24.5), rows 18 to 31
+    s.trapezoid(24, 43, 30, 38, 31, 39, hair);
+    s.trapezoid(18, 23, 21, 36, 20, 37, hair);
+    s.span(24, 20, 22, hair);
+    s.span(25, 20, 21, hair);
+    s.trapezoid(19, 21, 24, 32, 22, 34, hair_light);
+    s.trapezoid(26, 43, 36, 38, 37, 39, hair_dark);
+    for (int y = 27; y <= 41; y += 3) {
+        s.set(33, y, hair_dark);
+        s.set(34, y + 1, hair_light);
+    }
+    // The ear peeks out of the hair.
+    s.rect(30, 29, 31, 32, skin_shade);
+    s.set(30, 30, skin);
+
+    s.outline_edge(outline);
+    // The trim and boots keep a dark red edge instead of the near-black one at the bottom.
+    s.replace_in(0, 111, character_width - 1, 111, outline, boot_dark);
+    IndexedImage image{character_width, character_height, sprite_palette(), s.take(),
+                       character_transparent};
+    return image;
+}
+
+} // namespace selka::artwork
