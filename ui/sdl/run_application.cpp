@@ -1,0 +1,44 @@
+// The start routine on SDL2: the video subsystem, the windowing layer and the fonts around the
+// plain core's event loop.
+
+#include "ui/application.h"
+#include "ui/sdl/sdl_platform.h"
+#include "ui/sdl/ttf_fonts.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <string_view>
+
+namespace selka::ui {
+
+namespace {
+
+// Drivers that make windows nobody can see; SDL falls back to them when there is no display.
+bool is_invisible_driver(std::string_view driver) {
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+} // namespace
+
+int RunApplication(const ApplicationInfo& info) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "Selka: cannot open a display: %s\n", SDL_GetError());
+        return 1;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || is_invisible_driver(driver)) {
+        std::fprintf(stderr, "Selka: no display to show the windows on (is DISPLAY set?)\n");
+        SDL_Quit();
+        return 1;
+    }
+    int status = 0;
+    {
+        SdlPlatform platform;
+        TtfFonts fonts;
+        status = run_application(platform, fonts, info);
+    }
+    SDL_Quit();
+    return status;
+}
+
+} // namespace selka::ui

@@ -1,0 +1,78 @@
+#pragma once
+
+// The windowing layer on SDL2's video subsystem (X11 in practice). SDL must have been started
+// with SDL_INIT_VIDEO before one is made, and stopped only after it is gone.
+
+#include "ui/platform.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Surface;
+union SDL_Event;
+
+namespace selka::ui {
+
+// An icon image: 0xAARRGGBB pixels, row-major.
+struct WindowIcon {
+    int width = 0;
+    int height = 0;
+    std::span<const std::uint32_t> argb;
+};
+
+class SdlPlatform final : public Platform {
+public:
+    // The classic light-grey face of buttons and dialogs on a 16-colour desktop, 0x00RRGGBB. It
+    // is also the grey of the standard 16-colour palette the icon is drawn in.
+    static constexpr std::uint32_t classic_button_face = 0xC0C0C0;
+
+    // Sets the hints our windows rely on. `icon` (may be empty) is shown by the inventory
+    // window; its pixels must outlive the platform.
+    explicit SdlPlatform(WindowIcon icon = {});
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    void create_window(const WindowSpec& spec) override;
+    void show_window(WindowId id) override;
+    void destroy_window(WindowId id) override;
+    Canvas canvas(WindowId id) override;
+    void present(WindowId id, std::span<const PixelRect> rects) override;
+    Millis now() override;
+    std::optional<Input> wait_input(std::optional<Millis> until) override;
+    void message_box(std::string_view title, std::string_view text) override;
+    std::uint32_t button_face() const override { return classic_button_face; }
+    float dpi() const override { return m_dpi; }
+
+    // The SDL window behind `id`, or null when it does not exist.
+    SDL_Window* sdl_window(WindowId id) const;
+
+    // The milliseconds to wait from `now_ns` (nanoseconds on the same clock as `until`) until
+    // `until`, rounded up, so that a wait never ends just before the instant and spins.
+    static std::uint32_t timeout_ms(std::int64_t now_ns, Millis until);
+
+private:
+    struct Window {
+        SDL_Window* window = nullptr;
+        std::uint32_t sdl_id = 0;
+        // Used instead of the window surface when that is not 32-bit XRGB.
+        std::vector<std::uint32_t> shadow;
+        int shadow_width = 0;
+        int shadow_height = 0;
+        bool use_shadow = false;
+    };
+
+    Window* find(std::uint32_t sdl_id);
+    std::optional<Input> translate(const SDL_Event& event);
+    std::int64_t now_ns() const;
+
+    WindowIcon m_icon;
+    std::array<Window, window_count> m_windows;
+    float m_dpi = 96;
+    std::chrono::steady_clock::time_point m_epoch;
+};
+
+} // namespace selka::ui

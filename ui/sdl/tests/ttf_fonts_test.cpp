@@ -1,0 +1,114 @@
+#include "ui/sdl/ttf_fonts.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace selka::ui {
+namespace {
+
+constexpr float dpi = 96;
+const Font arial{.family = "Arial", .size_points = 6.75f};
+const Font sans_serif{.family = "MS Sans Serif", .size_points = 9.75f};
+
+// SDL_ttf sizes are whole points at 72 dpi, so the label sizes must be converted to pixels.
+TEST(TtfFontsTest, PointSizesBecomePixelsAtTheDisplayResolution) {
+    struct Case {
+        float points;
+        float dpi;
+        int pixels;
+    };
+    for (const Case& c : {Case{6.75f, 96, 9}, Case{9.75f, 96, 13}, Case{12, 96, 16},
+                          Case{12, 120, 20}, Case{6.75f, 72, 7}}) {
+        EXPECT_EQ(TtfFonts::pixel_size(c.points, c.dpi), c.pixels)
+            << c.points << " pt at " << c.dpi;
+    }
+}
+
+TEST(TtfFontsTest, FamiliesMatchTheirBoldFaces) {
+    TtfFonts fonts;
+    auto arial_bold = fonts.face_path("Arial", true, false);
+    ASSERT_TRUE(arial_bold);
+    EXPECT_NE(arial_bold->find("LiberationSans-Bold"), std::string::npos) << *arial_bold;
+    // No alias exists for it: the default sans-serif's bold face stands in.
+    auto ms_bold = fonts.face_path("MS Sans Serif", true, false);
+    ASSERT_TRUE(ms_bold);
+    EXPECT_NE(ms_bold->find("Bold"), std::string::npos) << *ms_bold;
+}
+
+TEST(TtfFontsTest, SpacesAreAdvance) {
+    TtfFonts fonts;
+    const int word = fonts.text_width(sans_serif, dpi, "Surfboard");
+    EXPECT_GT(word, 0);
+    EXPECT_GT(fonts.text_width(sans_serif, dpi, " Surfboard"), word);
+    EXPECT_GT(fonts.text_width(sans_serif, dpi, " "), 0);
+    EXPECT_EQ(fonts.text_width(sans_serif, dpi, ""), 0);
+    EXPECT_GT(fonts.line_height(sans_serif, dpi), fonts.line_height(arial, dpi));
+}
+
+class DrawLineTest : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t ground = 0x123456;
+    static constexpr std::uint32_t ink = 0xFFFFFF;
+
+    DrawLineTest() : m_pixels(width * height, ground) {}
+    Canvas canvas() { return {m_pixels.data(), width, height, width}; }
+    std::uint32_t at(int x, int y) const { return m_pixels[y * width + x]; }
+    // Pixels of the whole line that differ from the ground, by column.
+    std::vector<int> inked_columns() const {
+        std::vector<int> columns;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                if (at(x, y) != ground) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    }
+    int count(std::uint32_t color) const {
+        return static_cast<int>(std::count(m_pixels.begin(), m_pixels.end(), color));
+    }
+
+    static constexpr int width = 120;
+    static constexpr int height = 30;
+    std::vector<std::uint32_t> m_pixels;
+    TtfFonts m_fonts;
+};
+
+TEST_F(DrawLineTest, DrawsTheColourBlendedIntoTheCanvas) {
+    m_fonts.draw_line(canvas(), 0, 0, canvas().bounds(), arial, dpi, ink, " It's a surf board");
+    EXPECT_GT(count(ink), 10);
+    const auto columns = inked_columns();
+    ASSERT_FALSE(columns.empty());
+    // The leading space: nothing in the first columns.
+    EXPECT_GE(columns.front(), 2);
+}
+
+TEST_F(DrawLineTest, StaysInsideTheClipAndTheCanvas) {
+    const PixelRect clip{10, 4, 30, 8};
+    // Starts left of and above the canvas and runs past its right edge.
+    m_fonts.draw_line(canvas(), -7, -3, {-50, -50, 500, 500}, sans_serif, dpi, ink,
+                      "Surfboard Surfboard Surfboard");
+    EXPECT_GT(count(ink), 0);
+    std::fill(m_pixels.begin(), m_pixels.end(), ground);
+
+    m_fonts.draw_line(canvas(), 5, 0, clip, sans_serif, dpi, ink, "Surfboard Surfboard");
+    int inside = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (clip.contains(x, y))
+                inside += at(x, y) != ground;
+            else
+                ASSERT_EQ(at(x, y), ground) << x << "," << y;
+        }
+    EXPECT_GT(inside, 0);
+}
+
+TEST_F(DrawLineTest, BlankTextDrawsNothing) {
+    for (const char* text : {"", " ", "   "})
+        m_fonts.draw_line(canvas(), 0, 0, canvas().bounds(), arial, dpi, ink, text);
+    EXPECT_EQ(count(ground), width * height);
+}
+
+} // namespace
+} // namespace selka::ui
