@@ -1,0 +1,5 @@
+#include "ui/application.h"
+
+int main() {
+    return selka::ui::RunApplication(selka::ui::application_info);
+}
