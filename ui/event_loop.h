@@ -1,0 +1,76 @@
+#pragma once
+
+// The program around the demo: its windows on the windowing layer, the event loop, the message
+// box and the end.
+
+#include "logic/demo.h"
+#include "ui/application.h"
+#include "ui/dirty_rects.h"
+#include "ui/fonts.h"
+#include "ui/mouse_router.h"
+#include "ui/platform.h"
+
+#include <array>
+
+namespace selka::ui {
+
+class Application final : public Host {
+public:
+    // Keeps references to all three; they must outlive the application.
+    Application(Platform& platform, Fonts& fonts, const ApplicationInfo& info);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Start-up: the start-up window (Form1) is created hidden, then shown and painted whole.
+    // Runs no code of the demo's handlers.
+    void start();
+
+    // One pass of the event loop:
+    //  1. wait until input is ready or the clock reaches the next timer's due time (with no
+    //     timer running, for input alone);
+    //  2. deliver every timer event due by the clock, in order of due time;
+    //  3. take at most one input and turn it into at most one event for one target, delivered
+    //     to its handler (or dropped where there is none); input for a window that no longer
+    //     exists is ignored;
+    //  4. repaint the dirty rectangles of every shown window and present only those.
+    // Returns false once the program has ended (then every window is destroyed).
+    bool step();
+
+    // start(), then step() until the program ends. Returns the exit status, 0.
+    int run();
+
+    bool ended() const { return m_ended; }
+    const Demo& demo() const { return m_demo; }
+
+private:
+    struct Window {
+        bool exists = false;
+        bool shown = false;
+        PixelRect client; // the canvas's bounds as last seen
+        DirtyRects dirty;
+    };
+
+    void window_created(WindowId) override;
+    void window_shown(WindowId) override;
+    void invalidate(WindowId, Rect old_rect, Rect new_rect) override;
+    void ShowMessage(std::string_view text) override;
+    void EndProgram() override;
+
+    void handle(const Input& input);
+    void destroy(WindowId id);
+    void mark_whole(WindowId id);
+    void repaint();
+    Window& window(WindowId id) { return m_windows[static_cast<std::size_t>(id)]; }
+
+    Platform& m_platform;
+    Fonts& m_fonts;
+    const ApplicationInfo& m_info;
+    Demo m_demo;
+    MouseRouter m_mouse;
+    std::array<Window, window_count> m_windows;
+    bool m_started = false;
+    bool m_ended = false;
+};
+
+} // namespace selka::ui

@@ -1,0 +1,56 @@
+#include "ui/form_view.h"
+
+#include "assets/picture.h"
+#include "ui/geometry.h"
+#include "ui/label_layout.h"
+
+#include <algorithm>
+
+namespace selka::ui {
+
+namespace {
+
+void fill(const Canvas& canvas, PixelRect rect, std::uint32_t color) {
+    rect = rect.intersect(canvas.bounds());
+    for (int y = rect.y; y < rect.bottom(); ++y) {
+        std::uint32_t* row = &canvas.at(rect.x, y);
+        std::fill(row, row + rect.width, color);
+    }
+}
+
+} // namespace
+
+std::uint32_t back_color(const FormStyle& style, std::uint32_t button_face) {
+    return style.back_color == selka::button_face ? button_face : to_canvas_color(style.back_color);
+}
+
+void paint_form(const Canvas& canvas, const Form& form, PixelRect region, const PaintContext& ctx) {
+    PixelRect clip = region.intersect(canvas.bounds());
+    if (clip.empty())
+        return;
+    fill(canvas, clip, back_color(form.style(), ctx.button_face));
+    if (form.style().picture != Asset::none)
+        draw_picture(canvas, builtin_picture(form.style().picture), 0, 0, clip);
+    auto objects = form.objects();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        const SceneObject& o = *it;
+        if (!o.visible)
+            continue;
+        PixelRect box = to_pixels(o.rect);
+        if (box.intersect(clip).empty())
+            continue;
+        if (o.kind == ObjectKind::Label)
+            draw_label(canvas, o, clip, ctx.fonts, ctx.dpi);
+        else if (o.picture != Asset::none)
+            draw_picture_scaled(canvas, builtin_picture(o.picture), box, clip);
+    }
+}
+
+ObjectId hit_test(const Form& form, Twips x, Twips y) {
+    for (const SceneObject& o : form.objects())
+        if (o.visible && o.rect.contains(x, y))
+            return o.name;
+    return ObjectId::Form;
+}
+
+} // namespace selka::ui

@@ -1,0 +1,110 @@
+#pragma once
+
+// A windowing layer without a display, for tests and benchmarks: the clock moves only when the
+// program waits, input is queued by the test with the instant it happens, windows are pixel
+// buffers in memory, and message boxes are recorded and dismissed at once.
+
+#include "ui/platform.h"
+
+#include <array>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace selka::ui {
+
+class HeadlessPlatform final : public Platform {
+public:
+    struct Options {
+        int scene_width = 1024; // the size a maximized window gets: the "screen"
+        int scene_height = 768;
+        std::uint32_t button_face = 0xC0C0C0;
+        float dpi = 96;
+    };
+
+    struct MessageBox {
+        Millis at = 0;
+        std::string title;
+        std::string text;
+    };
+
+    // One window as the test sees it. `canvas` is what the program paints; `screen` holds what
+    // it has presented, so pixels the program painted but never presented do not show there.
+    struct Window {
+        bool exists = false;
+        bool shown = false;
+        WindowSpec spec;
+        std::string title;
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint32_t> canvas;
+        std::vector<std::uint32_t> screen;
+        std::vector<PixelRect> last_present; // the rectangles of the last present
+        // Counted over every window that had this id.
+        int presents = 0;
+        int creations = 0;
+    };
+
+    // The colour a window's buffers hold before anything is painted.
+    static constexpr std::uint32_t unpainted = 0x00FE01FE;
+
+    HeadlessPlatform();
+    explicit HeadlessPlatform(Options options);
+
+    // Queues input that happens at instant `at` (ms), after everything queued before it (an
+    // earlier instant is taken as that of the input before). Input queued for a window is
+    // delivered even after the window is destroyed, as late events from a desktop can be.
+    void push(Millis at, Input input);
+    // The clock never passes `t`: a wait that would go beyond it returns at `t` with nothing, and
+    // `held()` then reports true until the limit is moved.
+    void hold_at(Millis t);
+    bool held() const { return m_held; }
+    bool has_input() const { return !m_queue.empty(); }
+    // The instant the program last waited for (nothing when it waited for input alone).
+    std::optional<Millis> last_until() const { return m_last_until; }
+
+    // Changes a window's client size, as the user resizing it would, and queues `exposed`.
+    void resize(WindowId id, int width, int height);
+
+    const Window& window(WindowId id) const { return m_windows[index(id)]; }
+    // A view of the pixels the window last presented.
+    Canvas screen(WindowId id);
+    // Front first, only shown windows.
+    const std::vector<WindowId>& front_order() const { return m_front; }
+    const std::vector<MessageBox>& messages() const { return m_messages; }
+    // One line per call that changed a window: "create Form2", "show Form2", "destroy Form2".
+    const std::vector<std::string>& log() const { return m_log; }
+
+    void create_window(const WindowSpec& spec) override;
+    void show_window(WindowId id) override;
+    void destroy_window(WindowId id) override;
+    Canvas canvas(WindowId id) override;
+    void present(WindowId id, std::span<const PixelRect> rects) override;
+    Millis now() override { return m_now; }
+    std::optional<Input> wait_input(std::optional<Millis> until) override;
+    void message_box(std::string_view title, std::string_view text) override;
+    std::uint32_t button_face() const override { return m_options.button_face; }
+    float dpi() const override { return m_options.dpi; }
+
+private:
+    struct Queued {
+        Millis at;
+        Input input;
+    };
+    static std::size_t index(WindowId id) { return static_cast<std::size_t>(id); }
+    void raise(WindowId id);
+    void lower_out(WindowId id);
+
+    Options m_options;
+    Millis m_now = 0;
+    std::optional<Millis> m_hold;
+    bool m_held = false;
+    std::optional<Millis> m_last_until;
+    std::deque<Queued> m_queue;
+    std::array<Window, window_count> m_windows;
+    std::vector<WindowId> m_front;
+    std::vector<MessageBox> m_messages;
+    std::vector<std::string> m_log;
+};
+
+} // namespace selka::ui
