@@ -1,4 +1,5 @@
 #include "ui/form_view.h"
+#include "ui/geometry.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -69,6 +70,24 @@ TEST(HitTestInventory, BoardOnlyWhileVisible) {
     EXPECT_EQ(hit_test(form, 120, 240), Image1);
     EXPECT_EQ(hit_test(form, 1410, 500), Form); // right edge at 120 + 1290
     EXPECT_EQ(hit_test(form, 5000, 1000), Form);
+}
+
+// A rectangle in twips covers every pixel that any of its points lies in, also left of and
+// above the client area, where integer division would round the wrong way.
+TEST(TwipsToPixels, CoversEveryPixelTouched) {
+    struct Case {
+        Rect twips;
+        PixelRect pixels;
+    };
+    for (const Case& c : {
+             Case{{8880, 3960, 465, 975}, {592, 264, 31, 65}},
+             Case{{-120, 0, 465, 15}, {-8, 0, 31, 1}},
+             Case{{-1, -16, 2, 2}, {-1, -2, 2, 2}},
+             Case{{7, 14, 1, 1}, {0, 0, 1, 1}},
+             Case{{14, 0, 2, 15}, {0, 0, 2, 1}},
+             Case{{-30, 0, 15, 15}, {-2, 0, 1, 1}},
+         })
+        EXPECT_EQ(to_pixels(c.twips), c.pixels) << c.twips.left << ", " << c.twips.top;
 }
 
 } // namespace
