@@ -1,13 +1,10 @@
+#include "assets/artwork/embedded.h"
 #include "assets/gif/gif_decoder.h"
 #include "assets/picture.h"
 
 #include <cassert>
 #include <span>
 #include <variant>
-
-#ifdef SELKA_HAVE_ASSET_DATA
-#include "assets/artwork/embedded.h"
-#endif
 
 namespace selka {
 
@@ -16,11 +13,6 @@ namespace {
 // The built-in GIFs are part of the program, so a failure to decode one is a programmer error:
 // debug builds stop here; release builds get an empty picture, which draws nothing.
 Picture decode_builtin(std::span<const std::uint8_t> bytes) {
-#ifndef SELKA_HAVE_ASSET_DATA
-    if (bytes.empty()) {
-        return {}; // built without the artwork
-    }
-#endif
     auto result = gif::decode_gif(bytes);
     if (auto* picture = std::get_if<Picture>(&result)) {
         return std::move(*picture);
@@ -30,7 +22,6 @@ Picture decode_builtin(std::span<const std::uint8_t> bytes) {
 }
 
 std::span<const std::uint8_t> builtin_bytes(Asset asset) {
-#ifdef SELKA_HAVE_ASSET_DATA
     switch (asset) {
     case Asset::background:
         return background_gif();
@@ -41,9 +32,6 @@ std::span<const std::uint8_t> builtin_bytes(Asset asset) {
     case Asset::none:
         break;
     }
-#else
-    (void)asset;
-#endif
     return {};
 }
 

@@ -1,0 +1,369 @@
+#include "assets/gif/gif_decoder.h"
+#include "assets/gif/lzw.h"
+#include "assets/gif/tests/giflib_reference.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace selka::gif {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const Bytes gif89a = {'G', 'I', 'F', '8', '9', 'a'};
+// Logical screen 2 x 1, global colour table of 2 entries (size field 0).
+const Bytes screen_2x1 = {0x02, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00};
+const Bytes black_white = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF};
+// Image at 0,0, 2 x 1, no local table, not interlaced.
+const Bytes image_2x1 = {0x2C, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00};
+// Minimum code size 2 (clear 4, end 5, 3-bit codes): clear, 0, 1, end.
+const Bytes data_0_1 = {0x02, 0x02, 0x44, 0x0A, 0x00};
+const Bytes trailer = {0x3B};
+
+// The smallest whole file: two pixels, black then white.
+const Bytes two_pixels = gif89a + screen_2x1 + black_white + image_2x1 + data_0_1 + trailer;
+
+Picture decode_ok(const Bytes& bytes, DecodeInfo* info = nullptr) {
+    auto result = decode_gif(bytes, info);
+    if (auto* error = std::get_if<GifError>(&result)) {
+        ADD_FAILURE() << "decoding failed: " << describe(*error);
+        return {};
+    }
+    return std::get<Picture>(std::move(result));
+}
+
+constexpr std::uint32_t black = 0xFF000000;
+constexpr std::uint32_t white = 0xFFFFFFFF;
+
+TEST(GifDecoder, DecodesTheSmallestFileAndAgreesWithGiflib) {
+    const Picture picture = decode_ok(two_pixels);
+    EXPECT_EQ(picture.width, 2);
+    EXPECT_EQ(picture.height, 1);
+    EXPECT_EQ(picture.pixels, (std::vector<std::uint32_t>{black, white}));
+    auto ref = testing::giflib_decode(two_pixels);
+    ASSERT_TRUE(ref);
+    EXPECT_EQ(ref->picture.pixels, picture.pixels);
+}
+
+TEST(GifDecoder, GraphicControlTransparencyGoesByIndexAndFlag) {
+    // Both entries white: only the index tells the pixels apart.
+    const Bytes white_white = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    // Graphic Control Extension: block size 4, packed, delay 0, transparent index 1.
+    const auto control = [](std::uint8_t packed) {
+        return Bytes{0x21, 0xF9, 0x04, packed, 0x00, 0x00, 0x01, 0x00};
+    };
+    const Bytes flag_set =
+        gif89a + screen_2x1 + white_white + control(0x05) + image_2x1 + data_0_1 + trailer;
+    EXPECT_EQ(decode_ok(flag_set).pixels, (std::vector<std::uint32_t>{white, 0}));
+
+    // Flag clear (disposal 1 only): opaque whatever the index field says.
+    DecodeInfo info;
+    const Bytes flag_clear =
+        gif89a + screen_2x1 + white_white + control(0x04) + image_2x1 + data_0_1 + trailer;
+    EXPECT_EQ(decode_ok(flag_clear, &info).pixels, (std::vector<std::uint32_t>{white, white}));
+    EXPECT_EQ(info.transparent_index, -1);
+}
+
+TEST(GifDecoder, SkipsExtensionsAndTakesTheFirstFrame) {
+    // A comment, an application extension of two sub-blocks, an unknown extension label.
+    const Bytes comment = {0x21, 0xFE, 0x03, 'h', 'i', '!', 0x00};
+    const Bytes application = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
+                               'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
+    const Bytes unknown = {0x21, 0x7A, 0x01, 0x55, 0x00};
+    // A second frame: white then black.
+    const Bytes second_frame = image_2x1 + Bytes{0x02, 0x02, 0x0C, 0x0A, 0x00};
+    const Bytes bytes = gif89a + screen_2x1 + black_white + comment + application + unknown +
+                        image_2x1 + data_0_1 + second_frame + trailer;
+    EXPECT_EQ(decode_ok(bytes).pixels, (std::vector<std::uint32_t>{black, white}));
+}
+
+TEST(GifDecoder, LocalColourTableWinsOverGlobal) {
+    // Image with a local table of 2 entries: red, green.
+    const Bytes image_local = {0x2C, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01,
+                               0x00, 0x80, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00};
+    DecodeInfo info;
+    const Picture picture =
+        decode_ok(gif89a + screen_2x1 + black_white + image_local + data_0_1 + trailer, &info);
+    EXPECT_EQ(picture.pixels, (std::vector<std::uint32_t>{0xFFFF0000, 0xFF00FF00}));
+    EXPECT_EQ(info.global_colours, 2);
+    EXPECT_EQ(info.local_colours, 2);
+}
+
+TEST(GifDecoder, ExtraPixelDataIsIgnoredAndMissingColoursAreBlack) {
+    // Codes clear, 0, 1, 1, 0, end: four pixels for a two-pixel image, the last two codes 4 bits.
+    const Bytes four_pixels = {0x02, 0x03, 0x44, 0x02, 0x05, 0x00};
+    EXPECT_EQ(
+        decode_ok(gif89a + screen_2x1 + black_white + image_2x1 + four_pixels + trailer).pixels,
+        (std::vector<std::uint32_t>{black, white}));
+
+    // Codes clear, 3, 1, end: index 3 has no entry in the two-colour table.
+    const Bytes beyond_table = {0x02, 0x02, 0x5C, 0x0A, 0x00};
+    EXPECT_EQ(
+        decode_ok(gif89a + screen_2x1 + black_white + image_2x1 + beyond_table + trailer).pixels,
+        (std::vector<std::uint32_t>{black, white}));
+}
+
+struct Malformed {
+    const char* name;
+    Bytes bytes;
+    GifError error;
+};
+
+TEST(GifDecoder, MalformedInputsGiveCleanErrors) {
+    const Bytes body = black_white + image_2x1 + data_0_1 + trailer;
+    const std::vector<Malformed> cases = {
+        {"empty file", {}, GifError::truncated},
+        {"signature cut short", {'G', 'I', 'F', '8'}, GifError::truncated},
+        {"not a GIF", {0x89, 'P', 'N', 'G', 0x0D, 0x0A}, GifError::bad_signature},
+        {"unknown version GIF90a", Bytes{'G', 'I', 'F', '9', '0', 'a'} + screen_2x1 + body,
+         GifError::bad_signature},
+        {"screen descriptor cut short", gif89a + Bytes{0x02, 0x00, 0x01}, GifError::truncated},
+        // Width 0.
+        {"empty screen", gif89a + Bytes{0x00, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00} + body,
+         GifError::empty_screen},
+        // Width 16385.
+        {"screen too large", gif89a + Bytes{0x01, 0x40, 0x01, 0x00, 0x80, 0x00, 0x00} + body,
+         GifError::screen_too_large},
+        // Size field 7: 256 entries announced, one given.
+        {"global table cut short",
+         gif89a + Bytes{0x02, 0x00, 0x01, 0x00, 0x87, 0x00, 0x00, 0x00, 0x00, 0x00},
+         GifError::truncated},
+        {"file ends before any block", gif89a + screen_2x1 + black_white, GifError::truncated},
+        {"unknown block byte", gif89a + screen_2x1 + black_white + Bytes{0x00} + image_2x1,
+         GifError::unknown_block},
+        {"trailer before any image", gif89a + screen_2x1 + black_white + trailer,
+         GifError::no_image},
+        // Block size 3 instead of 4.
+        {"short graphic control",
+         gif89a + screen_2x1 + black_white + Bytes{0x21, 0xF9, 0x03, 0x01, 0x00, 0x00, 0x00} +
+             image_2x1 + data_0_1,
+         GifError::bad_graphic_control},
+        // A comment sub-block of 9 bytes with 2 present.
+        {"extension cut short", gif89a + screen_2x1 + black_white + Bytes{0x21, 0xFE, 0x09, 'a'},
+         GifError::truncated},
+        {"image descriptor cut short",
+         gif89a + screen_2x1 + black_white + Bytes{0x2C, 0x00, 0x00, 0x00}, GifError::truncated},
+        // Image width 0.
+        {"empty image",
+         gif89a + screen_2x1 + black_white +
+             Bytes{0x2C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00} + data_0_1,
+         GifError::empty_image},
+        // Left 1, width 2 on a 2-pixel screen.
+        {"image outside the screen",
+         gif89a + screen_2x1 + black_white +
+             Bytes{0x2C, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00} + data_0_1,
+         GifError::image_outside_screen},
+        // Packed byte 0 on the screen, none on the image.
+        {"no colour table at all",
+         gif89a + Bytes{0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00} + image_2x1 + data_0_1,
+         GifError::missing_colour_table},
+        {"min code size 1",
+         gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x01, 0x01, 0x00, 0x00},
+         GifError::bad_min_code_size},
+        {"min code size 9",
+         gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x09, 0x01, 0x00, 0x00},
+         GifError::bad_min_code_size},
+        {"file ends before the min code size", gif89a + screen_2x1 + black_white + image_2x1,
+         GifError::truncated},
+        // A data sub-block of 5 bytes with 2 present.
+        {"image data cut short",
+         gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x02, 0x05, 0x44, 0x0A},
+         GifError::truncated},
+        {"image data without terminator",
+         gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x02, 0x02, 0x44, 0x0A},
+         GifError::truncated},
+        // Codes clear, 7: the next free entry is 6.
+        {"code beyond the table",
+         gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x02, 0x01, 0x3C, 0x00},
+         GifError::code_out_of_range},
+        // Codes clear, 6: the next free entry right after a clear, with no string before it.
+        {"next free code after a clear",
+         gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x02, 0x01, 0x34, 0x00},
+         GifError::code_out_of_range},
+        // Codes clear, 0, end: one pixel of two.
+        {"end code too early",
+         gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x02, 0x02, 0x44, 0x01, 0x00},
+         GifError::too_few_pixels},
+        // Codes clear, 0, then the data runs out.
+        {"data runs out without end code",
+         gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x02, 0x01, 0x04, 0x00},
+         GifError::too_few_pixels},
+        {"no data at all", gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x02, 0x00},
+         GifError::too_few_pixels},
+        // 16384 x 16384 announced with 2 bytes of data: refused before allocating 1 GiB.
+        {"huge image, tiny data",
+         gif89a + Bytes{0x00, 0x40, 0x00, 0x40, 0x80, 0x00, 0x00} + black_white +
+             Bytes{0x2C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x40, 0x00} + data_0_1,
+         GifError::too_few_pixels},
+    };
+    for (const Malformed& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = decode_gif(c.bytes);
+        ASSERT_TRUE(std::holds_alternative<GifError>(result));
+        EXPECT_EQ(describe(std::get<GifError>(result)), describe(c.error));
+    }
+}
+
+TEST(GifDecoder, EveryErrorHasItsOwnMessage) {
+    EXPECT_EQ(describe(GifError::truncated), "the file ends too early");
+    EXPECT_EQ(describe(GifError::code_out_of_range),
+              "an LZW code is beyond the next free table entry");
+    EXPECT_EQ(describe(GifError::too_few_pixels),
+              "the image data holds fewer pixels than the image size");
+}
+
+TEST(GifDecoder, EveryPrefixOfAValidFileIsRefusedCleanly) {
+    // Only the trailer may be missing; every shorter prefix must fail without reading past its
+    // end.
+    for (std::size_t n = 0; n + 1 < two_pixels.size(); ++n) {
+        SCOPED_TRACE(n);
+        const Bytes prefix(two_pixels.begin(), two_pixels.begin() + static_cast<long>(n));
+        EXPECT_TRUE(std::holds_alternative<GifError>(decode_gif(prefix)));
+    }
+}
+
+// Writes LZW codes least significant bit first, each with its own width.
+class CodeWriter {
+public:
+    void put(int code, int width) {
+        m_bits |= std::uint64_t(code) << m_count;
+        m_count += width;
+        while (m_count >= 8) {
+            m_bytes.push_back(static_cast<std::uint8_t>(m_bits));
+            m_bits >>= 8;
+            m_count -= 8;
+        }
+    }
+    Bytes finish() {
+        if (m_count > 0) {
+            m_bytes.push_back(static_cast<std::uint8_t>(m_bits));
+        }
+        return m_bytes;
+    }
+
+private:
+    Bytes m_bytes;
+    std::uint64_t m_bits = 0;
+    int m_count = 0;
+};
+
+TEST(Lzw, ClearCodeResetsTheWidthAndTheTable) {
+    // Min code size 2: after clear, 0, 1, 1 the table holds 6 and 7 and codes become 4 bits;
+    // a clear brings them back to 3 bits with 6 free again.
+    CodeWriter w;
+    w.put(4, 3);
+    w.put(0, 3);
+    w.put(1, 3);
+    w.put(1, 3);
+    w.put(6, 4); // "0 1"
+    w.put(4, 4); // clear
+    w.put(2, 3);
+    w.put(3, 3);
+    w.put(6, 3); // "2 3", the new meaning of 6
+    w.put(5, 3);
+    const Bytes data = w.finish();
+    std::vector<std::uint8_t> out(9);
+    const LzwResult result = lzw_decode(data, 2, out);
+    EXPECT_EQ(result.status, LzwStatus::ok);
+    EXPECT_EQ(result.clear_codes, 2);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 1, 1, 0, 1, 2, 3, 2, 3}));
+}
+
+TEST(Lzw, KeepsTwelveBitCodesOnceTheTableIsFull) {
+    // Literals only, until the table is full and for a while after it without a clear code:
+    // the width stops at 12 bits and no entry is added past 4095.
+    CodeWriter w;
+    w.put(4, 3);
+    int next = 6;
+    int width = 3;
+    std::vector<std::uint8_t> expected;
+    for (int i = 0; i < 5000; ++i) {
+        const int literal = i % 4;
+        w.put(literal, width);
+        expected.push_back(static_cast<std::uint8_t>(literal));
+        if (i > 0 && next < 4096) {
+            ++next;
+            if (next == 1 << width && width < 12) {
+                ++width;
+            }
+        }
+    }
+    EXPECT_EQ(width, 12);
+    w.put(4095, 12); // the last entry, made from the literals 4089 and 4090: "1 2"
+    expected.push_back(1);
+    expected.push_back(2);
+    const Bytes data = w.finish();
+    std::vector<std::uint8_t> out(expected.size());
+    const LzwResult result = lzw_decode(data, 2, out);
+    EXPECT_EQ(result.status, LzwStatus::ok);
+    EXPECT_EQ(out, expected);
+}
+
+TEST(Lzw, StringOfTheNextFreeCode) {
+    // clear, 1, 6: code 6 is not yet in the table and stands for "1 1".
+    CodeWriter w;
+    w.put(4, 3);
+    w.put(1, 3);
+    w.put(6, 3);
+    w.put(7, 3); // "1 1 1", again the next free code
+    w.put(5, 4);
+    std::vector<std::uint8_t> out(6);
+    const LzwResult result = lzw_decode(w.finish(), 2, out);
+    EXPECT_EQ(result.status, LzwStatus::ok);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>(6, 1)));
+}
+
+// GIFs written by ImageMagick (see data/make_fixtures.sh), compared with giflib pixel for pixel.
+struct Fixture {
+    const char* file;
+    int min_code_size;
+};
+
+TEST(GifDecoder, AgreesWithGiflibOnImageMagickFiles) {
+    const std::vector<Fixture> fixtures = {
+        {"dithered_256.gif", 8},     {"interlaced_16.gif", 4}, {"palette_2.gif", 2},
+        {"palette_4.gif", 2},        {"palette_8.gif", 3},     {"palette_16.gif", 4},
+        {"palette_32.gif", 5},       {"palette_64.gif", 6},    {"palette_128.gif", 7},
+        {"transparent.gif", 5},      {"frames.gif", 2},        {"offset_frame.gif", 2},
+        {"local_table_only.gif", 4},
+    };
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.file);
+        const Bytes bytes = testing::read_file(std::string(SELKA_GIF_TEST_DATA) + "/" + f.file);
+        ASSERT_FALSE(bytes.empty());
+        DecodeInfo info;
+        const Picture ours = decode_ok(bytes, &info);
+        const auto ref = testing::giflib_decode(bytes);
+        ASSERT_TRUE(ref);
+        EXPECT_EQ(ours.width, ref->picture.width);
+        EXPECT_EQ(ours.height, ref->picture.height);
+        EXPECT_TRUE(ours.pixels == ref->picture.pixels);
+        EXPECT_EQ(info.min_code_size, f.min_code_size);
+    }
+}
+
+TEST(GifDecoder, FixturesCoverWhatTheyAreNamedFor) {
+    const auto info_of = [](const char* file) {
+        DecodeInfo info;
+        decode_ok(testing::read_file(std::string(SELKA_GIF_TEST_DATA) + "/" + file), &info);
+        return info;
+    };
+    EXPECT_TRUE(info_of("interlaced_16.gif").interlaced);
+    EXPECT_GT(info_of("dithered_256.gif").clear_codes, 2);
+    EXPECT_GE(info_of("transparent.gif").transparent_index, 0);
+    const DecodeInfo local = info_of("local_table_only.gif");
+    EXPECT_EQ(local.global_colours, 0);
+    EXPECT_EQ(local.local_colours, 16);
+    EXPECT_EQ(info_of("offset_frame.gif").image, (PixelRect{12, 7, 20, 10}));
+}
+
+} // namespace
+} // namespace selka::gif
