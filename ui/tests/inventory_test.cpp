@@ -8,7 +8,7 @@ namespace {
 
 using enum ObjectId;
 
-class Inventory : public SceneFixture {
+class InventoryWindow : public SceneFixture {
 protected:
     // The inventory shows the back colour alone.
     void expect_empty() {
@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(Inventory, ShowCreatesOnceAndBringsToTheFront) {
+TEST_F(InventoryWindow, ShowCreatesOnceAndBringsToTheFront) {
     click(100, inventory_x, inventory_y);
     click(200, 900, 700); // the scene: it comes to the front
     click(300, inventory_x, inventory_y);
@@ -46,14 +46,14 @@ TEST_F(Inventory, ShowCreatesOnceAndBringsToTheFront) {
     EXPECT_EQ(platform.window(Form2).spec.client_height, 84);
 }
 
-TEST_F(Inventory, PickUpWhileOpenShowsTheBoardAtOnce) {
+TEST_F(InventoryWindow, PickUpWhileOpenShowsTheBoardAtOnce) {
     click(100, inventory_x, inventory_y);
     double_click(200, board_x, board_y);
     run_until(300);
     expect_board();
 }
 
-TEST_F(Inventory, PickUpBeforeOpeningCreatesItHiddenWithTheBoard) {
+TEST_F(InventoryWindow, PickUpBeforeOpeningCreatesItHiddenWithTheBoard) {
     double_click(100, board_x, board_y);
     run_until(250);
     EXPECT_TRUE(platform.window(Form2).exists);
@@ -64,7 +64,7 @@ TEST_F(Inventory, PickUpBeforeOpeningCreatesItHiddenWithTheBoard) {
     expect_board();
 }
 
-TEST_F(Inventory, ClosingDestroysAtOnceAndReopeningAfterThePickUpIsEmpty) {
+TEST_F(InventoryWindow, ClosingDestroysAtOnceAndReopeningAfterThePickUpIsEmpty) {
     double_click(100, board_x, board_y);
     click(300, inventory_x, inventory_y);
     close(400, Form2);
@@ -90,7 +90,7 @@ TEST_F(Inventory, ClosingDestroysAtOnceAndReopeningAfterThePickUpIsEmpty) {
 }
 
 // The press that activates the inactive inventory still counts: one click starts the ride.
-TEST_F(Inventory, ClickOnInactiveInventoryStartsTheRide) {
+TEST_F(InventoryWindow, ClickOnInactiveInventoryStartsTheRide) {
     double_click(100, board_x, board_y);
     click(300, inventory_x, inventory_y);
     click(400, 900, 700);
@@ -102,7 +102,7 @@ TEST_F(Inventory, ClickOnInactiveInventoryStartsTheRide) {
     EXPECT_EQ(form(Form1)->timer(Timer2)->due(), 600);
 }
 
-TEST_F(Inventory, EnlargedKeepsTheBoardInPlaceOnTheBackColour) {
+TEST_F(InventoryWindow, EnlargedKeepsTheBoardInPlaceOnTheBackColour) {
     double_click(100, board_x, board_y);
     click(300, inventory_x, inventory_y);
     run_until(300);
@@ -114,7 +114,7 @@ TEST_F(Inventory, EnlargedKeepsTheBoardInPlaceOnTheBackColour) {
     EXPECT_EQ(differing(shown, Pixels(600, 200, face), {0, 84, 600, 116}), PixelRect{});
 }
 
-TEST_F(Inventory, HoveringTheEmptyInventoryChangesNothing) {
+TEST_F(InventoryWindow, HoveringTheEmptyInventoryChangesNothing) {
     move(100, board_x, board_y); // " Surfboard"
     click(200, inventory_x, inventory_y);
     move(300, item_x, item_y, Form2);
@@ -122,9 +122,9 @@ TEST_F(Inventory, HoveringTheEmptyInventoryChangesNothing) {
     EXPECT_EQ(form(Form1)->object(Label3)->caption, " Surfboard");
 }
 
-class Ending : public SceneFixture {};
+class ProgramEnd : public SceneFixture {};
 
-TEST_F(Ending, ClosingTheOnlyWindowEndsTheProgram) {
+TEST_F(ProgramEnd, ClosingTheOnlyWindowEndsTheProgram) {
     close(100, Form1);
     run_until(1000);
     EXPECT_TRUE(app.ended());
@@ -132,7 +132,7 @@ TEST_F(Ending, ClosingTheOnlyWindowEndsTheProgram) {
     EXPECT_TRUE(platform.messages().empty());
 }
 
-TEST_F(Ending, ClosingTheSceneLeavesTheShownInventoryRunning) {
+TEST_F(ProgramEnd, ClosingTheSceneLeavesTheShownInventoryRunning) {
     click(100, inventory_x, inventory_y);
     close(200, Form1);
     close(300, Form2);
@@ -146,7 +146,7 @@ TEST_F(Ending, ClosingTheSceneLeavesTheShownInventoryRunning) {
 
 // With the inventory made but never shown, closing the scene leaves nothing on screen: the
 // program ends.
-TEST_F(Ending, ClosingTheSceneWithTheInventoryHiddenEndsTheProgram) {
+TEST_F(ProgramEnd, ClosingTheSceneWithTheInventoryHiddenEndsTheProgram) {
     double_click(100, board_x, board_y);
     close(300, Form1);
     run_until(300);
@@ -154,7 +154,7 @@ TEST_F(Ending, ClosingTheSceneWithTheInventoryHiddenEndsTheProgram) {
     EXPECT_FALSE(platform.window(Form2).exists);
 }
 
-TEST_F(Ending, QuitClosesEveryWindowWithoutAMessage) {
+TEST_F(ProgramEnd, QuitClosesEveryWindowWithoutAMessage) {
     click(100, inventory_x, inventory_y);
     platform.push(200, {.kind = Kind::quit});
     run_until(200);

@@ -26,7 +26,7 @@ constexpr Millis message_at = ride_click_at + 5100;
 
 constexpr PixelRect whole{0, 0, 1024, 768};
 
-class PlayThrough : public SceneFixture {
+class ScenePlayThrough : public SceneFixture {
 protected:
     void queue_the_play() {
         move(hover_at, board_x, board_y);
@@ -49,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(PlayThrough, FromStartToEnd) {
+TEST_F(ScenePlayThrough, FromStartToEnd) {
     queue_the_play();
 
     // Start: the scene alone, covering the screen, waiting for input alone.
