@@ -40,22 +40,22 @@ Canvas HeadlessPlatform::screen(WindowId id) {
     return {w.screen.data(), w.width, w.height, w.width};
 }
 
-void HeadlessPlatform::create_window(const WindowSpec& spec) {
-    Window& w = m_windows[index(spec.id)];
+void HeadlessPlatform::create_window(const WindowSpec& request) {
+    Window& w = m_windows[index(request.id)];
     Window counts;
     counts.creations = w.creations;
     counts.presents = w.presents;
     w = std::move(counts);
     w.exists = true;
-    w.spec = spec;
-    w.title = spec.title;
-    w.spec.title = w.title;
-    w.width = spec.scene ? m_options.scene_width : spec.client_width;
-    w.height = spec.scene ? m_options.scene_height : spec.client_height;
+    w.request = request;
+    w.title = request.title;
+    w.request.title = w.title;
+    w.width = request.scene ? m_options.scene_width : request.client_width;
+    w.height = request.scene ? m_options.scene_height : request.client_height;
     w.canvas.assign(static_cast<std::size_t>(w.width) * w.height, unpainted);
     w.screen = w.canvas;
     ++w.creations;
-    m_log.push_back("create " + name(spec.id));
+    m_log.push_back("create " + name(request.id));
 }
 
 void HeadlessPlatform::show_window(WindowId id) {

@@ -41,9 +41,9 @@ TEST_F(InventoryWindow, ShowCreatesOnceAndBringsToTheFront) {
     EXPECT_EQ(platform.log(),
               (std::vector<std::string>{"create Form1", "show Form1", "create Form2", "show Form2",
                                         "show Form2"}));
-    EXPECT_FALSE(platform.window(Form2).spec.scene);
-    EXPECT_EQ(platform.window(Form2).spec.client_width, 424);
-    EXPECT_EQ(platform.window(Form2).spec.client_height, 84);
+    EXPECT_FALSE(platform.window(Form2).request.scene);
+    EXPECT_EQ(platform.window(Form2).request.client_width, 424);
+    EXPECT_EQ(platform.window(Form2).request.client_height, 84);
 }
 
 TEST_F(InventoryWindow, PickUpWhileOpenShowsTheBoardAtOnce) {

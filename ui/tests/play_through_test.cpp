@@ -55,7 +55,7 @@ TEST_F(ScenePlayThrough, FromStartToEnd) {
     // Start: the scene alone, covering the screen, waiting for input alone.
     run_until(hover_at - 1);
     EXPECT_EQ(platform.front_order(), std::vector{Form1});
-    EXPECT_TRUE(platform.window(Form1).spec.scene);
+    EXPECT_TRUE(platform.window(Form1).request.scene);
     EXPECT_EQ(platform.window(Form1).title, "Form1");
     EXPECT_FALSE(platform.window(Form2).exists);
     EXPECT_EQ(platform.last_until(), std::nullopt);
