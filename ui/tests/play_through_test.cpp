@@ -15,8 +15,9 @@ constexpr int label3_advance = 7; // 9.75 pt
 constexpr Millis hover_at = 500;
 constexpr Millis remark_at = 1000;
 constexpr Millis second_press_at = remark_at + 100;
-constexpr Millis leave_at = 1500;
 constexpr Millis remark_cleared_at = remark_at + 2000;
+// The same pass clears both labels: the hover label by the input, the remark by Timer1.
+constexpr Millis leave_at = remark_cleared_at;
 constexpr Millis open_at = 3500;
 constexpr Millis item_hover_at = 3600;
 constexpr Millis ride_press_at = 4000;
@@ -92,15 +93,13 @@ TEST_F(ScenePlayThrough, FromStartToEnd) {
     EXPECT_EQ(platform.front_order(), std::vector{Form1});
     EXPECT_EQ(platform.last_until(), remark_at + 2000);
 
-    // Over the board's old place the window itself clears the hover label.
-    run_until(leave_at);
-    EXPECT_EQ(form(Form1)->object(Label3)->caption, " ");
-    EXPECT_EQ(differing(screen(), background(), label3_px), PixelRect{});
-
-    // The remark clears itself 2000 ms after the click, not before.
+    // The remark stays for 2000 ms; then Timer1 clears it, and in the same pass the pointer
+    // over the board's old place, now the window itself, clears the hover label.
     run_until(remark_cleared_at - 1);
-    EXPECT_EQ(differing(screen(), remark, label1_px), PixelRect{});
+    EXPECT_EQ(differing(screen(), taken, whole), PixelRect{});
     run_until(remark_cleared_at);
+    EXPECT_EQ(form(Form1)->object(Label3)->caption, " ");
+    EXPECT_EQ(form(Form1)->object(Label1)->caption, " ");
     expect_background_except(screen(), {image1_px, label2_px});
 
     // "Inventory" opens the inventory in front, with the board in it.
@@ -153,6 +152,21 @@ TEST_F(ScenePlayThrough, FromStartToEnd) {
     EXPECT_TRUE(platform.front_order().empty());
     EXPECT_FALSE(app.step());
     EXPECT_EQ(platform.messages().size(), 1u);
+}
+
+// Timers due by the clock run before the input of the same pass: Timer1 clears the first
+// remark, then the click on the water gives the second and starts Timer1 afresh.
+TEST_F(ScenePlayThrough, DueTimersRunBeforeTheInput) {
+    constexpr int water_x = 300, water_y = 300; // Image2
+    click(remark_at, board_x, board_y);
+    // The release, which gives the Click, comes with Timer1's due time.
+    platform.push(remark_at + 1990,
+                  {.kind = Kind::press, .x = water_x, .y = water_y, .button = 1, .clicks = 1});
+    platform.push(remark_at + 2000,
+                  {.kind = Kind::release, .x = water_x, .y = water_y, .button = 1, .clicks = 1});
+    run_until(remark_at + 2000);
+    EXPECT_EQ(form(Form1)->object(Label1)->caption, " I can't get past!");
+    EXPECT_EQ(form(Form1)->timer(Timer1)->due(), remark_at + 4000);
 }
 
 } // namespace
