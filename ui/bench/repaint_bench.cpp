@@ -1,6 +1,7 @@
-// Repainting the scene: one ride tick's dirty rectangles painted and presented, and a whole
-// 1024 x 768 scene for comparison, on the headless platform with box fonts.
+// Repainting the scene on the headless platform with box fonts: the dirty rectangles of one
+// ride tick painted and presented, and the whole 1024 x 768 scene for comparison.
 
+#include "logic/demo.h"
 #include "logic/model.h"
 #include "ui/box_fonts.h"
 #include "ui/dirty_rects.h"
@@ -14,7 +15,6 @@ namespace selka::ui {
 namespace {
 
 using enum ObjectId;
-constexpr Twips ride_step = 450;
 
 struct Scene {
     HeadlessPlatform platform;
@@ -28,9 +28,6 @@ struct Scene {
                                 .client_width = 632,
                                 .client_height = 480});
         platform.show_window(WindowId::Form1);
-        form.object(Image4)->visible = false;
-        form.object(Label1)->caption = " It's a surf board";
-        form.object(Label3)->caption = "Surfboard";
     }
 
     void paint(const DirtyRects& dirty) {
@@ -42,20 +39,40 @@ struct Scene {
     }
 };
 
-// The first tick of the ride: the board under the feet appears, and the character and the
-// board each move 450 twips to the left. Their old and new rectangles are repainted.
-void BM_RideTickRepaint(benchmark::State& state) {
-    Scene scene;
-    SceneObject& character = *scene.form.object(Image1);
-    SceneObject& board = *scene.form.object(Image5);
-    Rect character_before = character.rect, board_before = board.rect;
-    board.visible = true;
-    character.rect.left -= ride_step;
-    board.rect.left -= ride_step;
+// Records what the demo asks to repaint; shows no message.
+class Recorder final : public Host {
+public:
+    std::vector<Rect> rects;
 
+    void invalidate(WindowId window, Rect old_rect, Rect new_rect) override {
+        if (window == WindowId::Form1) {
+            rects.push_back(old_rect);
+            rects.push_back(new_rect);
+        }
+    }
+    void ShowMessage(std::string_view) override {}
+    void EndProgram() override {}
+};
+
+// A tick of the ride: the demo is played to the ride, the rectangles that one Timer2 event
+// invalidates are collected, and each iteration repaints and presents them.
+void BM_RideTickRepaint(benchmark::State& state) {
+    const auto tick = static_cast<int>(state.range(0));
+    Recorder recorder;
+    Demo demo(recorder);
+    demo.start(0);
+    demo.dispatch(0, WindowId::Form1, Image4, EventKind::DblClick);
+    demo.Show(WindowId::Form2);
+    demo.dispatch(0, WindowId::Form2, Image1, EventKind::Click);
+    demo.run_timers(100 * (tick - 1));
+    recorder.rects.clear();
+    demo.run_timers(100 * tick);
+
+    Scene scene;
+    scene.form = *demo.form(WindowId::Form1);
     PixelRect client = scene.platform.canvas(WindowId::Form1).bounds();
     DirtyRects dirty;
-    for (const Rect& r : {board_before, character_before, character.rect, board_before, board.rect})
+    for (const Rect& r : recorder.rects)
         dirty.add(to_pixels(r), client);
 
     for (auto _ : state) {
@@ -67,7 +84,8 @@ void BM_RideTickRepaint(benchmark::State& state) {
         pixels += static_cast<std::int64_t>(r.width) * r.height;
     state.counters["pixels"] = static_cast<double>(pixels);
 }
-BENCHMARK(BM_RideTickRepaint)->Unit(benchmark::kMicrosecond);
+// The first tick, and one where the character passes beneath Image2 in mid-stream.
+BENCHMARK(BM_RideTickRepaint)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 void BM_WholeSceneRepaint(benchmark::State& state) {
     Scene scene;
