@@ -56,7 +56,8 @@ public:
     // delivered even after the window is destroyed, as late events from a desktop can be.
     void push(Millis at, Input input);
     // The clock never passes `t`: a wait that would go beyond it returns at `t` with nothing, and
-    // `held()` then reports true until the limit is moved.
+    // `held()` then reports true until the limit is moved. A wait with nothing to wait for (no
+    // input, no instant, no limit) also returns at once with `held()` true.
     void hold_at(Millis t);
     bool held() const { return m_held; }
     bool has_input() const { return !m_queue.empty(); }

@@ -126,6 +126,8 @@ TEST_F(ScenePlayThrough, FromStartToEnd) {
     // The character, 120 twips (8 pixels) past the left edge, and the board under its feet.
     ASSERT_EQ(form(Form1)->object(Image1)->rect.left, -120);
     ASSERT_EQ(form(Form1)->object(Image5)->rect.left, -240);
+    // Only the tick's rectangles were repainted: old and new places of both, merged, clipped.
+    EXPECT_EQ(platform.window(Form1).last_present, (std::vector<PixelRect>{{0, 264, 65, 83}}));
     Pixels ride = screen();
     Pixels expected = background();
     PixelRect character{-8, image1_px.y, image1_px.width, image1_px.height};
