@@ -165,59 +165,6 @@ std::optional<GifError> read_image_data(Reader& reader, std::vector<std::uint8_t
     return std::nullopt;
 }
 
-// Iterates over colour indices yielding their colours, so that a picture's pixel vector can be
-// built straight from the indices without first being filled with zeros.
-class ColourIterator {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = std::uint32_t;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const std::uint32_t*;
-    using reference = std::uint32_t;
-
-    ColourIterator(const std::uint8_t* index, const std::uint32_t* lut)
-        : m_index(index), m_lut(lut) {}
-    std::uint32_t operator*() const { return m_lut[*m_index]; }
-    std::uint32_t operator[](difference_type n) const { return m_lut[m_index[n]]; }
-    ColourIterator& operator++() {
-        ++m_index;
-        return *this;
-    }
-    ColourIterator operator++(int) {
-        auto old = *this;
-        ++m_index;
-        return old;
-    }
-    ColourIterator& operator--() {
-        --m_index;
-        return *this;
-    }
-    ColourIterator operator--(int) {
-        auto old = *this;
-        --m_index;
-        return old;
-    }
-    ColourIterator& operator+=(difference_type n) {
-        m_index += n;
-        return *this;
-    }
-    ColourIterator& operator-=(difference_type n) {
-        m_index -= n;
-        return *this;
-    }
-    friend ColourIterator operator+(ColourIterator it, difference_type n) { return it += n; }
-    friend difference_type operator-(const ColourIterator& a, const ColourIterator& b) {
-        return a.m_index - b.m_index;
-    }
-    friend bool operator==(const ColourIterator& a, const ColourIterator& b) {
-        return a.m_index == b.m_index;
-    }
-
-private:
-    const std::uint8_t* m_index;
-    const std::uint32_t* m_lut;
-};
-
 } // namespace
 
 std::string_view describe(GifError error) {
@@ -347,25 +294,6 @@ GifResult decode_gif(std::span<const std::uint8_t> bytes, DecodeInfo* info) {
     if (pixel_count > max_code_count * max_string_length) {
         return GifError::too_few_pixels;
     }
-    auto indices = std::make_unique_for_overwrite<std::uint8_t[]>(pixel_count);
-    const LzwResult lzw = lzw_decode(data, *min_code_size, {indices.get(), pixel_count});
-    if (info) {
-        *info = {};
-        info->clear_codes = lzw.clear_codes;
-        info->min_code_size = *min_code_size;
-        info->image = {left, top, width, height};
-        info->interlaced = (packed & interlace_flag) != 0;
-        info->global_colours = global.entries;
-        info->local_colours = local.entries;
-        info->transparent_index = control.transparent ? control.transparent_index : -1;
-    }
-    if (lzw.status == LzwStatus::code_out_of_range) {
-        return GifError::code_out_of_range;
-    }
-    if (lzw.status != LzwStatus::ok) {
-        return GifError::too_few_pixels;
-    }
-
     // Indices past the end of the table have no colour of their own: they show as black.
     std::array<std::uint32_t, max_colours> lut;
     lut.fill(Picture::opaque);
@@ -376,15 +304,44 @@ GifResult decode_gif(std::span<const std::uint8_t> bytes, DecodeInfo* info) {
     if (control.transparent) {
         lut[control.transparent_index] = 0;
     }
+    const bool interlaced = (packed & interlace_flag) != 0;
+    if (info) {
+        *info = {};
+        info->min_code_size = *min_code_size;
+        info->image = {left, top, width, height};
+        info->interlaced = interlaced;
+        info->global_colours = global.entries;
+        info->local_colours = local.entries;
+        info->transparent_index = control.transparent ? control.transparent_index : -1;
+    }
+    const auto failure = [&](const LzwResult& lzw) -> std::optional<GifError> {
+        if (info) {
+            info->clear_codes = lzw.clear_codes;
+        }
+        if (lzw.status == LzwStatus::code_out_of_range) {
+            return GifError::code_out_of_range;
+        }
+        if (lzw.status != LzwStatus::ok) {
+            return GifError::too_few_pixels;
+        }
+        return std::nullopt;
+    };
 
     Picture picture;
     picture.width = screen_width;
     picture.height = screen_height;
-    const bool interlaced = (packed & interlace_flag) != 0;
     if (!interlaced && width == screen_width && height == screen_height) {
-        const ColourIterator first(indices.get(), lut.data());
-        picture.pixels.assign(first, first + static_cast<std::ptrdiff_t>(pixel_count));
+        // The image is the whole picture, row by row: decode straight to colours.
+        if (auto error =
+                failure(lzw_decode(data, *min_code_size, lut, pixel_count, picture.pixels))) {
+            return *error;
+        }
         return picture;
+    }
+
+    std::vector<std::uint8_t> indices;
+    if (auto error = failure(lzw_decode(data, *min_code_size, pixel_count, indices))) {
+        return *error;
     }
     picture.pixels.assign(static_cast<std::size_t>(screen_width) * screen_height, 0);
     int row = 0;
@@ -392,7 +349,7 @@ GifResult decode_gif(std::span<const std::uint8_t> bytes, DecodeInfo* info) {
         const int start = interlaced ? interlace_start[pass] : 0;
         const int stride = interlaced ? interlace_stride[pass] : 1;
         for (int y = start; y < height; y += stride, ++row) {
-            const std::uint8_t* src = indices.get() + static_cast<std::size_t>(row) * width;
+            const std::uint8_t* src = indices.data() + static_cast<std::size_t>(row) * width;
             std::uint32_t* dst =
                 picture.pixels.data() + static_cast<std::size_t>(top + y) * screen_width + left;
             for (int x = 0; x < width; ++x) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace selka::gif {
 
@@ -26,9 +27,17 @@ struct LzwResult {
 };
 
 // Decodes the LZW codes in `data` (the image data sub-blocks joined, without their length bytes)
-// with the given minimum code size (2 to 8; the caller checks) into `out`, stopping as soon as
-// `out` is full: codes after that are ignored. Never reads or writes outside the two spans.
+// with the given minimum code size (2 to 8; the caller checks) into `count` colour indices in
+// `out`, stopping as soon as they are all there: codes after that are ignored. `out` is resized
+// to `count`; while decoding it briefly holds a few hundred elements more. Never reads or writes
+// outside `data` and `out`.
+LzwResult lzw_decode(std::span<const std::uint8_t> data, int min_code_size, std::size_t count,
+                     std::vector<std::uint8_t>& out);
+
+// The same, writing `colours[index]` instead of each index: a whole image straight to its
+// pixels, without a buffer of indices and a second pass.
 LzwResult lzw_decode(std::span<const std::uint8_t> data, int min_code_size,
-                     std::span<std::uint8_t> out);
+                     std::span<const std::uint32_t, 256> colours, std::size_t count,
+                     std::vector<std::uint32_t>& out);
 
 } // namespace selka::gif

@@ -270,8 +270,8 @@ TEST(Lzw, ClearCodeResetsTheWidthAndTheTable) {
     w.put(6, 3); // "2 3", the new meaning of 6
     w.put(5, 3);
     const Bytes data = w.finish();
-    std::vector<std::uint8_t> out(9);
-    const LzwResult result = lzw_decode(data, 2, out);
+    std::vector<std::uint8_t> out;
+    const LzwResult result = lzw_decode(data, 2, 9, out);
     EXPECT_EQ(result.status, LzwStatus::ok);
     EXPECT_EQ(result.clear_codes, 2);
     EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 1, 1, 0, 1, 2, 3, 2, 3}));
@@ -301,8 +301,8 @@ TEST(Lzw, KeepsTwelveBitCodesOnceTheTableIsFull) {
     expected.push_back(1);
     expected.push_back(2);
     const Bytes data = w.finish();
-    std::vector<std::uint8_t> out(expected.size());
-    const LzwResult result = lzw_decode(data, 2, out);
+    std::vector<std::uint8_t> out;
+    const LzwResult result = lzw_decode(data, 2, expected.size(), out);
     EXPECT_EQ(result.status, LzwStatus::ok);
     EXPECT_EQ(out, expected);
 }
@@ -315,8 +315,8 @@ TEST(Lzw, StringOfTheNextFreeCode) {
     w.put(6, 3);
     w.put(7, 3); // "1 1 1", again the next free code
     w.put(5, 4);
-    std::vector<std::uint8_t> out(6);
-    const LzwResult result = lzw_decode(w.finish(), 2, out);
+    std::vector<std::uint8_t> out;
+    const LzwResult result = lzw_decode(w.finish(), 2, 6, out);
     EXPECT_EQ(result.status, LzwStatus::ok);
     EXPECT_EQ(out, (std::vector<std::uint8_t>(6, 1)));
 }
