@@ -121,12 +121,18 @@ int fractal_noise(int x, int y, int cell, int seed) {
     return v / 7;
 }
 
+// The integer square root, rounded down, bit by bit.
 int isqrt(long long v) {
-    long long r = 0;
-    while ((r + 1) * (r + 1) <= v) {
-        ++r;
+    long long root = 0;
+    for (long long bit = 1LL << 40; bit > 0; bit >>= 2) {
+        if (v >= root + bit) {
+            v -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
     }
-    return static_cast<int>(r);
+    return static_cast<int>(root);
 }
 
 // ---- The banks --------------------------------------------------------------------------------
@@ -145,8 +151,8 @@ constexpr Knot left_knots[] = {
 };
 // Right edge of the water; the last column of water on a row.
 constexpr Knot right_knots[] = {
-    {8, 472, 600},   {120, 536, 340}, {240, 568, 380},
-    {300, 603, 560}, {360, 632, 600}, {372, 639, 620},
+    {8, 472, 600},   {120, 536, 200}, {176, 542, 250}, {240, 568, 560},
+    {276, 590, 480}, {325, 606, 450}, {360, 632, 650}, {372, 639, 600},
 };
 
 long long round_div(long long n, long long d) {
@@ -209,6 +215,10 @@ constexpr FlareElement flare[] = {
 // How much of the flare element covers (x, y), in 1/256, with a soft one-pixel rim.
 int flare_cover(const FlareElement& e, int x, int y) {
     long long dx = x - e.x, dy = y - e.y;
+    int reach = e.radius + e.ring_width + 2;
+    if (dx * dx + dy * dy > 1LL * reach * reach) {
+        return 0;
+    }
     int d4 = isqrt((dx * dx + dy * dy) * 16); // distance in quarter pixels
     int r4 = e.radius * 4;
     if (e.ring_width == 0) {
@@ -259,23 +269,28 @@ Colour scene_colour(int x, int y) {
             if (h % 97 == 0) {
                 c = mix(c, Colour{140, 90, 40}, 200);
             }
-            // Green growth on the upper part, along the outer edge of the picture.
-            int bank_width = on_left ? std::max(1, left - line) : std::max(1, 640 - right - line);
-            int from_outer = on_left ? x : 639 - x;
-            int outward = clamp256(256 - from_outer * 256 / bank_width);
-            int fade = clamp256((215 - y) * 256 / 150);
-            int grow = outward * fade / 256;
-            int blob = fractal_noise(x, y, 22, on_left ? 41 : 42);
-            int threshold = 250 - grow * 150 / 256;
-            if (blob > threshold && fade > 0) {
-                int depth = std::min(64, blob - threshold);
-                const Colour leaf_dark{24, 76, 26};
-                const Colour leaf{52, 128, 40};
-                const Colour leaf_light{118, 178, 60};
-                int tuft = value_noise(x, y, 5, 5, on_left ? 43 : 44);
-                c = depth < 6 ? leaf_dark : mix(leaf, leaf_light, tuft * (depth - 6) / 58);
-                if (tuft < 70) {
-                    c = mix(c, leaf_dark, 140);
+            // Green growth on the upper part, along the outer edge of the picture: it reaches
+            // furthest in at the top and thins out to nothing by about row 215.
+            constexpr int growth_end = 215;
+            if (y < growth_end + 12) {
+                int from_outer = on_left ? x : 639 - x;
+                int left_rows = std::max(0, growth_end - y);
+                int reach = (on_left ? 140 : 84) * left_rows / (left_rows + 40);
+                int rough = (fractal_noise(x, y, 20, on_left ? 41 : 42) - 128) * 36 / 128;
+                int inside = reach + rough - from_outer;
+                const Colour leaf_dark{22, 70, 24};
+                const Colour leaf{50, 124, 38};
+                const Colour leaf_light{112, 172, 56};
+                if (inside > 0) {
+                    int tuft = value_noise(x, y, 6, 5, on_left ? 43 : 44);
+                    int depth = std::min(24, inside);
+                    c = inside < 3 ? leaf_dark : mix(leaf, leaf_light, tuft * depth / 24);
+                    if (tuft < 80) {
+                        c = mix(c, leaf_dark, (80 - tuft) * 3);
+                    }
+                } else if (inside > -4) {
+                    // The growth's shadow on the sand.
+                    c = mix(c, Colour{150, 100, 36}, 110);
                 }
             }
         }
@@ -296,10 +311,10 @@ Colour scene_colour(int x, int y) {
     {
         long long dx = x - glare_x, dy = (y - glare_y) * 5 / 4;
         long long d2 = dx * dx + dy * dy;
-        int halo = static_cast<int>(256 * 900 / (900 + d2));
-        int core = static_cast<int>(256 * 110 / (110 + d2));
-        c = add(c, Colour{255, 170, 205}, halo * 3 / 4);
-        c = mix(c, Colour{255, 248, 250}, clamp256(core * 5 / 4));
+        int halo = static_cast<int>(256 * 2200 / (2200 + d2));
+        int core = static_cast<int>(256 * 160 / (160 + d2));
+        c = mix(c, Colour{250, 170, 200}, halo * 2 / 3);
+        c = mix(c, Colour{255, 250, 252}, clamp256(core * 3 / 2));
         // A few faint streaks out of the glare along the top.
         if (y < 12) {
             int ray = clamp256(256 - static_cast<int>(dx) * 256 / 150);
@@ -308,7 +323,7 @@ Colour scene_colour(int x, int y) {
     }
 
     if (y >= bottom_strip_first) {
-        constexpr int darken[] = {150, 80, 30};
+        constexpr int darken[] = {120, 48, 12};
         c = mix(near_black, c, darken[y - bottom_strip_first]);
     }
     return c;
@@ -316,24 +331,47 @@ Colour scene_colour(int x, int y) {
 
 // ---- Dithering ----------------------------------------------------------------------------------
 
-int nearest(const Palette& palette, int r, int g, int b) {
-    int best = 0;
-    long long best_d = -1;
-    for (int i = 0; i < 256; ++i) {
-        long long dr = r - palette[i].r, dg = g - palette[i].g, db = b - palette[i].b;
-        long long d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-        if (best_d < 0 || d < best_d) {
-            best_d = d;
-            best = i;
+// The palette entry closest to a colour, weighting green most and blue least. Remembers every
+// answer: error diffusion meets the same colours again and again.
+class NearestColour {
+public:
+    explicit NearestColour(const Palette& palette)
+        : m_palette(palette), m_known(std::size_t{1} << 24, unknown) {}
+
+    int operator()(int r, int g, int b) {
+        std::size_t key = static_cast<std::size_t>(r << 16 | g << 8 | b);
+        if (m_known[key] == unknown) {
+            m_known[key] = static_cast<std::int16_t>(search(r, g, b));
         }
+        return m_known[key];
     }
-    return best;
-}
+
+private:
+    static constexpr std::int16_t unknown = -1;
+
+    int search(int r, int g, int b) const {
+        int best = 0;
+        long long best_d = -1;
+        for (int i = 0; i < 256; ++i) {
+            long long dr = r - m_palette[i].r, dg = g - m_palette[i].g, db = b - m_palette[i].b;
+            long long d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+            if (best_d < 0 || d < best_d) {
+                best_d = d;
+                best = i;
+            }
+        }
+        return best;
+    }
+
+    const Palette& m_palette;
+    std::vector<std::int16_t> m_known;
+};
 
 // Floyd-Steinberg error diffusion, errors in 1/16 of a colour step.
 std::vector<std::uint8_t> dither(const std::vector<Colour>& image, int width, int height,
                                  const Palette& palette) {
     std::vector<std::uint8_t> out(image.size());
+    NearestColour nearest(palette);
     std::vector<Colour> err_row(static_cast<std::size_t>(width) + 2);
     std::vector<Colour> err_next(static_cast<std::size_t>(width) + 2);
     for (int y = 0; y < height; ++y) {
@@ -344,7 +382,7 @@ std::vector<std::uint8_t> dither(const std::vector<Colour>& image, int width, in
             int r = std::clamp(src.r + e.r / 16, 0, 255);
             int g = std::clamp(src.g + e.g / 16, 0, 255);
             int b = std::clamp(src.b + e.b / 16, 0, 255);
-            int i = nearest(palette, r, g, b);
+            int i = nearest(r, g, b);
             out[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(i);
             Colour q{r - palette[i].r, g - palette[i].g, b - palette[i].b};
             auto spread = [&](Colour& target, int w) {

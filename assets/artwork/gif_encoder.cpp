@@ -42,22 +42,44 @@ private:
     int m_count = 0;
 };
 
-// The string table: entry (prefix code, next index) -> code, as a direct 4096 x 256 map so that
-// every look-up is one array access; 0 means absent (no string maps to a code below 258).
+// The string table: (prefix code, next index) -> code, open addressing with linear probing.
+// It never holds more than 4096 - 258 strings, so at 8192 slots a probe stays short.
 class CodeTable {
 public:
-    CodeTable() : m_next(static_cast<std::size_t>(table_limit) * 256, 0) {}
-    void reset() { std::fill(m_next.begin(), m_next.end(), std::uint16_t{0}); }
-    int find(int prefix, std::uint8_t c) const { return m_next[slot(prefix, c)]; }
+    CodeTable() { reset(); }
+    void reset() { m_slots.fill(empty); }
+    // The code of prefix + c, or 0 when the table lacks it (no string has a code below 258).
+    int find(int prefix, std::uint8_t c) const {
+        std::uint32_t key = key_of(prefix, c);
+        for (std::size_t i = hash(key);; i = (i + 1) & mask) {
+            if (m_slots[i] == empty) {
+                return 0;
+            }
+            if ((m_slots[i] >> 12) == key) {
+                return static_cast<int>(m_slots[i] & 0xFFF);
+            }
+        }
+    }
     void add(int prefix, std::uint8_t c, int code) {
-        m_next[slot(prefix, c)] = static_cast<std::uint16_t>(code);
+        std::uint32_t key = key_of(prefix, c);
+        std::size_t i = hash(key);
+        while (m_slots[i] != empty) {
+            i = (i + 1) & mask;
+        }
+        m_slots[i] = (key << 12) | static_cast<std::uint32_t>(code);
     }
 
 private:
-    static std::size_t slot(int prefix, int c) {
-        return static_cast<std::size_t>(prefix) * 256 + static_cast<std::size_t>(c);
+    static constexpr std::size_t slot_count = 8192;
+    static constexpr std::size_t mask = slot_count - 1;
+    static constexpr std::uint32_t empty = 0xFFFFFFFFu;
+    // 12 bits of prefix and 8 of index: 20 bits, stored above the 12-bit code.
+    static std::uint32_t key_of(int prefix, std::uint8_t c) {
+        return (static_cast<std::uint32_t>(prefix) << 8) | c;
     }
-    std::vector<std::uint16_t> m_next;
+    static std::size_t hash(std::uint32_t key) { return (key * 2654435761u >> 19) & mask; }
+
+    std::array<std::uint32_t, slot_count> m_slots;
 };
 
 void put_u16(std::vector<std::uint8_t>& out, int value) {

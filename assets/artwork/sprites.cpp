@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace selka::artwork {
 namespace {
@@ -39,7 +40,7 @@ enum Ink : std::uint8_t {
 Palette sprite_palette() {
     Palette p{};
     const Rgb inks[ink_count] = {
-        {0, 0, 0},       {128, 0, 0},    {14, 16, 44},    {24, 28, 72},    {40, 48, 108},
+        {0, 0, 0},       {128, 0, 0},    {8, 10, 30},     {18, 22, 54},    {34, 42, 90},
         {26, 24, 30},    {0, 0, 128},    {196, 200, 214}, {74, 42, 20},    {112, 66, 30},
         {152, 98, 48},   {188, 122, 92}, {64, 0, 255},    {228, 168, 128}, {255, 255, 255},
         {246, 202, 164}, {168, 32, 30},  {72, 10, 10},    {112, 18, 18},   {156, 40, 34},
@@ -214,40 +215,77 @@ IndexedImage draw_character() {
     s.span(108, 29, 31, boot_light);
 
     // The neck and the shirt collar.
-    s.rect(25, 38, 31, 42, skin_shade);
-    s.trapezoid(40, 43, 23, 31, 21, 33, white);
-    s.span(43, 21, 33, shirt_shade);
+    s.rect(25, 38, 30, 42, skin_shade);
+    s.trapezoid(40, 43, 22, 31, 20, 33, white);
+    s.span(43, 20, 33, shirt_shade);
 
-    // The head: skull, face toward the left, nose, eye, ear under the hair.
-    s.ellipse2(57, 57, 17, 21, skin); // centre (28.5, 28.5)
-    s.span(28, 19, 20, skin);
-    s.span(29, 19, 20, skin);
-    s.span(30, 19, 20, skin_shade);
-    s.set(19, 27, skin);
-    s.span(36, 22, 25, skin_shade);
-    s.span(37, 23, 27, skin_shade);
-    s.set(23, 26, eye);
-    s.set(24, 26, eye);
-    s.set(23, 25, hair_dark);
-    s.set(24, 25, hair_dark);
-    s.set(25, 25, hair_dark);
-    s.span(33, 21, 22, skin_shade);
-    s.span(24, 21, 26, skin_light);
-    // Shoulder-length hair: a cap over the skull, falling down the back to the collar.
-    s.ellipse2(60, 49, 19, 15, hair); // centre (30, 24.5), rows 18 to 31
-    s.trapezoid(24, 43, 30, 38, 31, 39, hair);
-    s.trapezoid(18, 23, 21, 36, 20, 37, hair);
-    s.span(24, 20, 22, hair);
-    s.span(25, 20, 21, hair);
-    s.trapezoid(19, 21, 24, 32, 22, 34, hair_light);
-    s.trapezoid(26, 43, 36, 38, 37, 39, hair_dark);
-    for (int y = 27; y <= 41; y += 3) {
-        s.set(33, y, hair_dark);
-        s.set(34, y + 1, hair_light);
+    // The head in profile, facing left: hair over the crown and down the back to the collar.
+    constexpr int head_left = 16;
+    constexpr int head_top = 17;
+    constexpr const char* head[] = {
+        ".........................", // 17
+        ".......ooooooooo.........", // 18
+        ".....ooLLLLLHHHHHoo......", // 19
+        "....oLLLHHHHHHHHHHHo.....", // 20
+        "...oLHHHHHHHHHHHHHHHo....", // 21
+        "...oHHHHHHHHHHHHHHHHHo...", // 22
+        "..oHHHHHHHHHHHHHHHHHHo...", // 23
+        "..ohHHHHHHhHHHHHHHHHHHo..", // 24
+        "..osssshhhHHHHHHHHhHHHo..", // 25
+        "..oSSSSSSShHHHHHHHhHHHo..", // 26
+        ".ossSSSSSSShHHHHHHhHHHHo.", // 27
+        ".oSSeSSSSSSshHHHHHhHHHHo.", // 28
+        ".oSSSSSSSSSSssHHHHHhHHHo.", // 29
+        "oSSSSSSSSSSSsKsHHHHhHHHo.", // 30
+        "osSSSSSSSSSSsKssHHHHhHHo.", // 31
+        ".ooSSSSSSSSSSsshHHHHhHHHo", // 32
+        "..oSSSSSSSSSSShHHHHHHhHHo", // 33
+        "..osSSSSSSSSSShHHHHHHhHHo", // 34
+        "..oossSSSSSSSshHHHHHHhHHo", // 35
+        "...osSSSSSSSshHHHHHHHhHHo", // 36
+        "...oossssSSSshHHHHHHhHHo.", // 37
+        ".....ooooSSsshHHHHHHhHHo.", // 38
+        ".........oSSshHHHHHhHHHo.", // 39
+        ".........oSSsshHHHHhHHo..", // 40
+        "..........sSsshHHHhHHHo..", // 41
+        "...............oHHhHHo...", // 42
+        "................ohhHo....", // 43
+        ".................ooo.....", // 44
+    };
+    for (int row = 0; row < static_cast<int>(std::size(head)); ++row) {
+        for (int col = 0; head[row][col] != '\0'; ++col) {
+            std::uint8_t ink = 0;
+            switch (head[row][col]) {
+            case 'o':
+                ink = outline;
+                break;
+            case 'H':
+                ink = hair;
+                break;
+            case 'h':
+                ink = hair_dark;
+                break;
+            case 'L':
+                ink = hair_light;
+                break;
+            case 'S':
+                ink = skin;
+                break;
+            case 's':
+                ink = skin_shade;
+                break;
+            case 'K':
+                ink = skin_light;
+                break;
+            case 'e':
+                ink = eye;
+                break;
+            default:
+                continue;
+            }
+            s.set(head_left + col, head_top + row, ink);
+        }
     }
-    // The ear peeks out of the hair.
-    s.rect(30, 29, 31, 32, skin_shade);
-    s.set(30, 30, skin);
 
     s.outline_edge(outline);
     // The trim and boots keep a dark red edge instead of the near-black one at the bottom.
