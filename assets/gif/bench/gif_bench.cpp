@@ -60,11 +60,12 @@ std::vector<std::uint32_t> giflib_decode(std::span<const std::uint8_t> bytes) {
     return pixels;
 }
 
+// Pixels per second, and its inverse: seconds per pixel (printed with an SI prefix, n for ns).
 void set_counters(benchmark::State& state, std::size_t pixels) {
-    const auto total = static_cast<double>(pixels);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels));
-    state.counters["ns_per_pixel"] = benchmark::Counter(
-        total * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_pixel"] = benchmark::Counter(
+        static_cast<double>(pixels),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ours_background(benchmark::State& state) {

@@ -22,6 +22,8 @@ done
 "$convert" -delay 10 -size 30x20 xc:red xc:green xc:blue -loop 0 frames.gif
 # A first image smaller than the logical screen, at an offset.
 "$convert" -size 20x10 xc:orange -background none -set page 50x40+12+7 offset_frame.gif
+# The first 200 bytes of transparent.gif: a file that ends inside its image data.
+head -c 200 transparent.gif > truncated.gif
 
 # The same picture with its colour table moved from the screen to the image, and the global
 # table flag cleared: a file with a local colour table alone.
