@@ -2,10 +2,9 @@
 
 #include "assets/gif/lzw.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <iterator>
-#include <memory>
 #include <optional>
 
 namespace selka::gif {
@@ -50,13 +49,14 @@ public:
         m_pos += n;
         return s;
     }
+    // What is left, without moving.
+    std::span<const std::uint8_t> peek_rest() const { return m_bytes.subspan(m_pos); }
     std::optional<std::uint8_t> byte() {
         if (remaining() == 0) {
             return std::nullopt;
         }
         return m_bytes[m_pos++];
     }
-    std::span<const std::uint8_t> rest() const { return m_bytes.subspan(m_pos); }
 
 private:
     std::span<const std::uint8_t> m_bytes;
@@ -165,6 +165,133 @@ std::optional<GifError> read_image_data(Reader& reader, std::vector<std::uint8_t
     return std::nullopt;
 }
 
+struct Screen {
+    int width = 0;
+    int height = 0;
+    ColourTable global;
+};
+
+// Header and logical screen descriptor, with the global colour table if there is one.
+std::optional<GifError> read_screen(Reader& reader, Screen& screen) {
+    static constexpr std::string_view gif87a = "GIF87a";
+    static constexpr std::string_view gif89a = "GIF89a";
+    // A short file that starts like a GIF is truncated; one that does not is no GIF.
+    const auto start = reader.peek_rest();
+    for (std::size_t i = 0; i < std::min(start.size(), signature_size); ++i) {
+        const char c = static_cast<char>(start[i]);
+        if (c != gif87a[i] && c != gif89a[i]) {
+            return GifError::bad_signature;
+        }
+    }
+    if (!reader.take(signature_size)) {
+        return GifError::truncated;
+    }
+    auto descriptor = reader.take(screen_descriptor_size);
+    if (!descriptor) {
+        return GifError::truncated;
+    }
+    screen.width = le16(*descriptor, 0);
+    screen.height = le16(*descriptor, 2);
+    if (screen.width == 0 || screen.height == 0) {
+        return GifError::empty_screen;
+    }
+    if (screen.width > max_dimension || screen.height > max_dimension) {
+        return GifError::screen_too_large;
+    }
+    return read_colour_table(reader, (*descriptor)[4], screen.global);
+}
+
+// Skips the blocks before the first image, keeping the Graphic Control Extension that applies
+// to it, and consumes the image separator.
+std::optional<GifError> skip_to_image(Reader& reader, GraphicControl& control) {
+    for (;;) {
+        auto introducer = reader.byte();
+        if (!introducer) {
+            return GifError::truncated;
+        }
+        if (*introducer == image_separator) {
+            return std::nullopt;
+        }
+        if (*introducer == trailer) {
+            return GifError::no_image;
+        }
+        if (*introducer != extension_introducer) {
+            return GifError::unknown_block;
+        }
+        if (auto error = read_extension(reader, control)) {
+            return error;
+        }
+    }
+}
+
+struct Image {
+    PixelRect rect;
+    bool interlaced = false;
+    ColourTable local;
+    int min_code_size = 0;
+    std::vector<std::uint8_t> data; // the LZW codes, sub-blocks joined
+};
+
+// Image descriptor, local colour table and image data.
+std::optional<GifError> read_image(Reader& reader, const Screen& screen, Image& image) {
+    auto descriptor = reader.take(image_descriptor_size);
+    if (!descriptor) {
+        return GifError::truncated;
+    }
+    image.rect = {le16(*descriptor, 0), le16(*descriptor, 2), le16(*descriptor, 4),
+                  le16(*descriptor, 6)};
+    const std::uint8_t packed = (*descriptor)[8];
+    image.interlaced = (packed & interlace_flag) != 0;
+    if (image.rect.empty()) {
+        return GifError::empty_image;
+    }
+    // Each field is at most 65535, so these sums cannot overflow.
+    if (image.rect.right() > screen.width || image.rect.bottom() > screen.height) {
+        return GifError::image_outside_screen;
+    }
+    if (auto error = read_colour_table(reader, packed, image.local)) {
+        return error;
+    }
+    if (image.local.entries == 0 && screen.global.entries == 0) {
+        return GifError::missing_colour_table;
+    }
+    auto min_code_size = reader.byte();
+    if (!min_code_size) {
+        return GifError::truncated;
+    }
+    if (*min_code_size < min_lzw_code_size || *min_code_size > max_lzw_code_size) {
+        return GifError::bad_min_code_size;
+    }
+    image.min_code_size = *min_code_size;
+    return read_image_data(reader, image.data);
+}
+
+// The colour of each index as 0xAARRGGBB, transparent for the transparent index.
+std::array<std::uint32_t, max_colours> colour_lookup(const ColourTable& table,
+                                                     const GraphicControl& control) {
+    // Indices past the end of the table have no colour of their own: they show as black.
+    std::array<std::uint32_t, max_colours> lut;
+    lut.fill(Picture::opaque);
+    for (int i = 0; i < table.entries; ++i) {
+        lut[i] = Picture::opaque | std::uint32_t{table.rgb[i * 3]} << 16 |
+                 std::uint32_t{table.rgb[i * 3 + 1]} << 8 | table.rgb[i * 3 + 2];
+    }
+    if (control.transparent) {
+        lut[control.transparent_index] = 0;
+    }
+    return lut;
+}
+
+std::optional<GifError> lzw_error(const LzwResult& lzw) {
+    if (lzw.status == LzwStatus::code_out_of_range) {
+        return GifError::code_out_of_range;
+    }
+    if (lzw.status != LzwStatus::ok) {
+        return GifError::too_few_pixels;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string_view describe(GifError error) {
@@ -201,162 +328,79 @@ std::string_view describe(GifError error) {
 
 GifResult decode_gif(std::span<const std::uint8_t> bytes, DecodeInfo* info) {
     Reader reader(bytes);
-
-    static constexpr std::string_view gif87a = "GIF87a";
-    static constexpr std::string_view gif89a = "GIF89a";
-    for (std::size_t i = 0; i < signature_size && i < bytes.size(); ++i) {
-        const char c = static_cast<char>(bytes[i]);
-        if (c != gif87a[i] && c != gif89a[i]) {
-            return GifError::bad_signature;
-        }
-    }
-    if (!reader.take(signature_size)) {
-        return GifError::truncated;
-    }
-
-    auto screen = reader.take(screen_descriptor_size);
-    if (!screen) {
-        return GifError::truncated;
-    }
-    const int screen_width = le16(*screen, 0);
-    const int screen_height = le16(*screen, 2);
-    if (screen_width == 0 || screen_height == 0) {
-        return GifError::empty_screen;
-    }
-    if (screen_width > max_dimension || screen_height > max_dimension) {
-        return GifError::screen_too_large;
-    }
-    ColourTable global;
-    if (auto error = read_colour_table(reader, (*screen)[4], global)) {
+    Screen screen;
+    if (auto error = read_screen(reader, screen)) {
         return *error;
     }
-
     GraphicControl control;
-    for (;;) {
-        auto introducer = reader.byte();
-        if (!introducer) {
-            return GifError::truncated;
-        }
-        if (*introducer == extension_introducer) {
-            if (auto error = read_extension(reader, control)) {
-                return *error;
-            }
-            continue;
-        }
-        if (*introducer == trailer) {
-            return GifError::no_image;
-        }
-        if (*introducer != image_separator) {
-            return GifError::unknown_block;
-        }
-        break;
-    }
-
-    auto descriptor = reader.take(image_descriptor_size);
-    if (!descriptor) {
-        return GifError::truncated;
-    }
-    const int left = le16(*descriptor, 0);
-    const int top = le16(*descriptor, 2);
-    const int width = le16(*descriptor, 4);
-    const int height = le16(*descriptor, 6);
-    const std::uint8_t packed = (*descriptor)[8];
-    if (width == 0 || height == 0) {
-        return GifError::empty_image;
-    }
-    if (left + width > screen_width || top + height > screen_height) {
-        return GifError::image_outside_screen;
-    }
-    ColourTable local;
-    if (auto error = read_colour_table(reader, packed, local)) {
+    if (auto error = skip_to_image(reader, control)) {
         return *error;
     }
-    const ColourTable& table = local.entries ? local : global;
-    if (table.entries == 0) {
-        return GifError::missing_colour_table;
-    }
-    auto min_code_size = reader.byte();
-    if (!min_code_size) {
-        return GifError::truncated;
-    }
-    if (*min_code_size < min_lzw_code_size || *min_code_size > max_lzw_code_size) {
-        return GifError::bad_min_code_size;
-    }
-    std::vector<std::uint8_t> data;
-    if (auto error = read_image_data(reader, data)) {
+    Image image;
+    if (auto error = read_image(reader, screen, image)) {
         return *error;
+    }
+    const ColourTable& table = image.local.entries ? image.local : screen.global;
+    const int width = image.rect.width;
+    const int height = image.rect.height;
+    if (info) {
+        *info = {};
+        info->min_code_size = image.min_code_size;
+        info->image = image.rect;
+        info->interlaced = image.interlaced;
+        info->global_colours = screen.global.entries;
+        info->local_colours = image.local.entries;
+        info->transparent_index = control.transparent ? control.transparent_index : -1;
     }
 
     // Sizes are checked above, so this is at most 16384 * 16384; refuse it before allocating
     // when the data is too short to hold that many pixels whatever it says.
     const std::size_t pixel_count = static_cast<std::size_t>(width) * height;
-    const std::uint64_t max_code_count = data.size() * 8 / (*min_code_size + 1u);
+    const std::uint64_t max_code_count = image.data.size() * 8 / (image.min_code_size + 1u);
     if (pixel_count > max_code_count * max_string_length) {
         return GifError::too_few_pixels;
     }
-    // Indices past the end of the table have no colour of their own: they show as black.
-    std::array<std::uint32_t, max_colours> lut;
-    lut.fill(Picture::opaque);
-    for (int i = 0; i < table.entries; ++i) {
-        lut[i] = Picture::opaque | std::uint32_t{table.rgb[i * 3]} << 16 |
-                 std::uint32_t{table.rgb[i * 3 + 1]} << 8 | table.rgb[i * 3 + 2];
-    }
-    if (control.transparent) {
-        lut[control.transparent_index] = 0;
-    }
-    const bool interlaced = (packed & interlace_flag) != 0;
-    if (info) {
-        *info = {};
-        info->min_code_size = *min_code_size;
-        info->image = {left, top, width, height};
-        info->interlaced = interlaced;
-        info->global_colours = global.entries;
-        info->local_colours = local.entries;
-        info->transparent_index = control.transparent ? control.transparent_index : -1;
-    }
-    const auto failure = [&](const LzwResult& lzw) -> std::optional<GifError> {
+    const auto lut = colour_lookup(table, control);
+
+    Picture picture;
+    picture.width = screen.width;
+    picture.height = screen.height;
+    if (!image.interlaced && width == screen.width && height == screen.height) {
+        // The image is the whole picture, row by row: decode straight to colours.
+        const LzwResult lzw =
+            lzw_decode(image.data, image.min_code_size, lut, pixel_count, picture.pixels);
         if (info) {
             info->clear_codes = lzw.clear_codes;
         }
-        if (lzw.status == LzwStatus::code_out_of_range) {
-            return GifError::code_out_of_range;
-        }
-        if (lzw.status != LzwStatus::ok) {
-            return GifError::too_few_pixels;
-        }
-        return std::nullopt;
-    };
-
-    Picture picture;
-    picture.width = screen_width;
-    picture.height = screen_height;
-    if (!interlaced && width == screen_width && height == screen_height) {
-        // The image is the whole picture, row by row: decode straight to colours.
-        if (auto error =
-                failure(lzw_decode(data, *min_code_size, lut, pixel_count, picture.pixels))) {
+        if (auto error = lzw_error(lzw)) {
             return *error;
         }
         return picture;
     }
 
     std::vector<std::uint8_t> indices;
-    if (auto error = failure(lzw_decode(data, *min_code_size, pixel_count, indices))) {
+    const LzwResult lzw = lzw_decode(image.data, image.min_code_size, pixel_count, indices);
+    if (info) {
+        info->clear_codes = lzw.clear_codes;
+    }
+    if (auto error = lzw_error(lzw)) {
         return *error;
     }
-    picture.pixels.assign(static_cast<std::size_t>(screen_width) * screen_height, 0);
+    picture.pixels.assign(static_cast<std::size_t>(screen.width) * screen.height, 0);
     int row = 0;
     for (std::size_t pass = 0; pass < interlace_start.size(); ++pass) {
-        const int start = interlaced ? interlace_start[pass] : 0;
-        const int stride = interlaced ? interlace_stride[pass] : 1;
+        const int start = image.interlaced ? interlace_start[pass] : 0;
+        const int stride = image.interlaced ? interlace_stride[pass] : 1;
         for (int y = start; y < height; y += stride, ++row) {
             const std::uint8_t* src = indices.data() + static_cast<std::size_t>(row) * width;
-            std::uint32_t* dst =
-                picture.pixels.data() + static_cast<std::size_t>(top + y) * screen_width + left;
+            std::uint32_t* dst = picture.pixels.data() +
+                                 static_cast<std::size_t>(image.rect.y + y) * screen.width +
+                                 image.rect.x;
             for (int x = 0; x < width; ++x) {
                 dst[x] = lut[src[x]];
             }
         }
-        if (!interlaced) {
+        if (!image.interlaced) {
             break;
         }
     }
