@@ -62,12 +62,14 @@ void draw_picture(const Canvas& canvas, const Picture& picture, int x, int y, Pi
     if (area.empty()) {
         return;
     }
+    const auto columns = static_cast<std::size_t>(area.x1 - area.x0);
     for (std::int64_t dy = area.y0; dy < area.y1; ++dy) {
-        const std::uint32_t* src =
-            picture.pixels.data() + static_cast<std::size_t>(dy - y) * picture.width - x;
-        std::uint32_t* dst = canvas.pixels + static_cast<std::size_t>(dy) * canvas.stride;
-        for (std::int64_t dx = area.x0; dx < area.x1; ++dx) {
-            put(dst[dx], src[dx]);
+        const std::uint32_t* src = picture.pixels.data() +
+                                   static_cast<std::size_t>(dy - y) * picture.width +
+                                   static_cast<std::size_t>(area.x0 - x);
+        std::uint32_t* dst = canvas.pixels + static_cast<std::size_t>(dy) * canvas.stride + area.x0;
+        for (std::size_t i = 0; i < columns; ++i) {
+            put(dst[i], src[i]);
         }
     }
 }
