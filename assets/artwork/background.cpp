@@ -228,6 +228,48 @@ int flare_cover(const FlareElement& e, int x, int y) {
     return clamp256((e.ring_width * 2 + 4 - off) * 32) * e.strength / 256;
 }
 
+// Bushes: round clumps of leaves on a jittered grid, lit from the upper left (where the glare
+// is), with dark creases where two clumps meet.
+Colour foliage(int x, int y, int seed) {
+    constexpr int cell = 9;
+    int gx = x / cell, gy = y / cell;
+    long long best = -1, second = -1;
+    int bx = 0, by = 0, tone = 0;
+    for (int j = gy - 1; j <= gy + 1; ++j) {
+        for (int i = gx - 1; i <= gx + 1; ++i) {
+            std::uint32_t h = hash(i, j, seed);
+            int cx = i * cell + static_cast<int>(h % cell);
+            int cy = j * cell + static_cast<int>((h >> 8) % cell);
+            long long d = 1LL * (x - cx) * (x - cx) + 1LL * (y - cy) * (y - cy);
+            if (best < 0 || d < best) {
+                second = best;
+                best = d;
+                bx = cx;
+                by = cy;
+                tone = static_cast<int>((h >> 16) % 64);
+            } else if (second < 0 || d < second) {
+                second = d;
+            }
+        }
+    }
+    const Colour leaf_dark{20, 62, 22};
+    const Colour leaf{46, 118, 36};
+    const Colour leaf_light{120, 178, 58};
+    int crease = isqrt(second) - isqrt(best);
+    // Positive on the side of the clump that faces the light.
+    int lit = (bx - x) + (by - y);
+    // Larger patches in shade break up the regular grid of clumps.
+    int shade = value_noise(x, y, 34, 30, seed + 7);
+    Colour c = mix(leaf, leaf_light, clamp256(70 + lit * 22 + tone + (shade - 128) / 2));
+    if (lit < -4) {
+        c = mix(c, leaf_dark, clamp256((-4 - lit) * 40));
+    }
+    if (crease < 2) {
+        c = mix(c, leaf_dark, 200 - crease * 60);
+    }
+    return c;
+}
+
 Colour scene_colour(int x, int y) {
     const Colour near_black{12, 10, 16};
     int left = water_left(y);
@@ -279,14 +321,10 @@ Colour scene_colour(int x, int y) {
                 int rough = (fractal_noise(x, y, 20, on_left ? 41 : 42) - 128) * 36 / 128;
                 int inside = reach + rough - from_outer;
                 const Colour leaf_dark{22, 70, 24};
-                const Colour leaf{50, 124, 38};
-                const Colour leaf_light{112, 172, 56};
                 if (inside > 0) {
-                    int tuft = value_noise(x, y, 6, 5, on_left ? 43 : 44);
-                    int depth = std::min(24, inside);
-                    c = inside < 3 ? leaf_dark : mix(leaf, leaf_light, tuft * depth / 24);
-                    if (tuft < 80) {
-                        c = mix(c, leaf_dark, (80 - tuft) * 3);
+                    c = foliage(x, y, on_left ? 43 : 44);
+                    if (inside < 3) {
+                        c = mix(c, leaf_dark, 160);
                     }
                 } else if (inside > -4) {
                     // The growth's shadow on the sand.

@@ -157,7 +157,12 @@ IndexedImage draw_character() {
     // The long coat, flaring from the shoulders to a hem just above the boots.
     s.trapezoid(42, 45, 20, 37, 16, 41, coat);
     s.trapezoid(46, 72, 15, 42, 13, 44, coat);
-    s.trapezoid(73, 101, 13, 44, 7, 51, coat);
+    // Below the waist the front flares straight, the back in a curve out to the hem.
+    for (int y = 73; y <= 101; ++y) {
+        int t = y - 73;
+        s.span(y, 13 - Sprite::div_round(6 * t, 28), 44 + Sprite::div_round(7 * t * t, 28 * 28),
+               coat);
+    }
     // Shade at the back, light along the front and the shoulder.
     for (int y = 44; y <= 101; ++y) {
         for (int x = 0; x < character_width; ++x) {
@@ -187,16 +192,31 @@ IndexedImage draw_character() {
             }
         }
     }
-    // The sleeve hangs along the side, the hand just below the cuff.
-    s.trapezoid(47, 62, 25, 34, 24, 34, coat_light);
-    s.trapezoid(48, 62, 27, 33, 26, 33, coat);
-    s.trapezoid(63, 76, 24, 33, 22, 31, coat);
-    s.trapezoid(63, 76, 31, 33, 29, 31, coat_dark);
-    s.trapezoid(77, 79, 22, 31, 22, 31, red);
-    s.span(78, 22, 31, red_light);
+    // Light from the upper left catches the coat's front below the opening.
+    for (int y = 60; y <= 98; ++y) {
+        int left = y <= 66 ? 16 - (y - 46) / 10 : 14 - (y - 67) * 7 / 34;
+        int from = y <= 66 ? left + 2 + std::max(0, 7 - (y - 42) / 3) : left + 2;
+        s.span(y, from, from + 1, coat_light);
+    }
+    // The sleeve hangs along the side, bent a little at the elbow, the hand below the cuff;
+    // dark seams part it from the body of the coat.
+    s.trapezoid(46, 62, 25, 35, 24, 35, coat);
+    s.trapezoid(63, 76, 24, 34, 22, 32, coat);
+    s.trapezoid(46, 62, 25, 27, 24, 26, coat_light);
+    s.trapezoid(63, 76, 24, 25, 22, 23, coat_light);
+    s.trapezoid(48, 62, 35, 35, 35, 35, outline);
+    s.trapezoid(63, 76, 34, 34, 32, 32, outline);
+    s.trapezoid(50, 62, 34, 34, 34, 34, coat_dark);
+    s.trapezoid(63, 75, 33, 33, 31, 31, coat_dark);
+    s.span(62, 30, 34, coat_dark);
+    s.trapezoid(77, 79, 22, 32, 22, 32, red);
+    s.span(77, 22, 32, red_light);
+    s.span(79, 22, 32, red_dark);
     s.trapezoid(80, 85, 22, 29, 23, 28, skin);
     s.span(85, 23, 28, skin_shade);
     s.span(80, 22, 29, skin_shade);
+    s.set(22, 82, skin_light);
+    s.set(22, 83, skin_light);
 
     // Trousers between the hem and the boots, the front leg forward.
     s.rect(16, 102, 24, 104, trousers);

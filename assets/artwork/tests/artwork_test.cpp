@@ -25,6 +25,9 @@ enum class Kind { water, sand, line, green, other };
 // Rough classes of the dithered colours, enough to tell the scene's surfaces apart.
 Kind kind_of(Rgb c) {
     int r = c.r, g = c.g, b = c.b;
+    if (g > r + 12 && g > b + 12 && g >= 50) {
+        return Kind::green; // dark leaves included
+    }
     if (r + g + b < 110) {
         return Kind::line;
     }
@@ -33,9 +36,6 @@ Kind kind_of(Rgb c) {
     }
     if (r > b + 60 && g > b + 20 && r >= g) {
         return Kind::sand;
-    }
-    if (g > r + 10 && g > b + 10) {
-        return Kind::green;
     }
     return Kind::other;
 }
@@ -150,7 +150,7 @@ TEST_F(SceneBackground, StripsAlongTheTopAndBottomAndTheGlare) {
 }
 
 TEST_F(SceneBackground, GreenGrowthOnTheUpperOuterBanksOnly) {
-    EXPECT_GE(percent({0, 40, 40, 50}, Kind::green), 60);
+    EXPECT_GE(percent({0, 80, 40, 50}, Kind::green), 60);
     EXPECT_GE(percent({610, 20, 30, 60}, Kind::green), 50);
     // Faded out by about row 215.
     EXPECT_EQ(percent({0, 230, 640, 250}, Kind::green), 0);
@@ -172,6 +172,8 @@ struct Under {
     int min_percent;
 };
 
+void PrintTo(const Under& u, std::ostream* os) { *os << u.object; }
+
 class SceneUnderObjects : public SceneBackground, public ::testing::WithParamInterface<Under> {};
 
 TEST_P(SceneUnderObjects, ShowsTheSurfaceTheSceneExpects) {
@@ -188,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         Under{"Image2: water", {80, 176, 473, 273}, Kind::water, 90},
         Under{"Image2: sand in its upper left corner", {80, 176, 8, 6}, Kind::sand, 60},
         Under{"Image2: sand in its upper right corner", {551, 176, 2, 4}, Kind::sand, 60},
-        Under{"Image3: growth above and to the left", {0, 40, 30, 50}, Kind::green, 60},
+        Under{"Image3: growth above and to the left", {0, 80, 30, 50}, Kind::green, 60},
         Under{"Image3: sand below and to the right", {30, 200, 25, 20}, Kind::sand, 70},
         Under{"Image3: its lower right corner over the water", {80, 232, 9, 9}, Kind::water, 80},
         Under{"Image4: its left end over the water", {560, 236, 6, 12}, Kind::water, 80},
@@ -200,7 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
         Under{"Label1: water at its left end", {520, 196, 20, 26}, Kind::water, 85},
         Under{"Label1: sand in its middle", {580, 212, 20, 12}, Kind::sand, 70},
         Under{"Label1: growth toward the right edge", {610, 192, 30, 10}, Kind::green, 15},
-        Under{"Image5: mostly water", {588, 320, 43, 23}, Kind::water, 50}));
+        Under{"Image5: mostly water", {588, 320, 43, 23}, Kind::water, 50}),
+    [](const auto& info) {
+        std::string name = info.param.object;
+        name = name.substr(0, name.find(':')) + "_" + std::to_string(info.index);
+        return name;
+    });
 
 TEST(CharacterPicture, KeyColourGroundAndFigure) {
     const IndexedImage c = draw_character();

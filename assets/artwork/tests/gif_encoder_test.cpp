@@ -151,6 +151,8 @@ struct CommittedCase {
     int max_clear_codes;
 };
 
+void PrintTo(const CommittedCase& c, std::ostream* os) { *os << c.file; }
+
 class CommittedGif : public ::testing::TestWithParam<CommittedCase> {};
 
 TEST_P(CommittedGif, HasTheFixedLayout) {
