@@ -183,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Files, CommittedGif,
                              return name.substr(0, name.find('.'));
                          });
 
-TEST(GifEncoder, SmallPicturesDecodeToTheDrawnIndices) {
-    for (const IndexedImage& image : {draw_character(), draw_surfboard()}) {
+TEST(GifEncoder, PicturesDecodeToTheDrawnIndices) {
+    for (const IndexedImage& image : {draw_background(), draw_character(), draw_surfboard()}) {
         const auto decoded = giflib_decode(encode_gif(image));
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(decoded->indices, image.indices);
