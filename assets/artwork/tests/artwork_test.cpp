@@ -172,7 +172,9 @@ struct Under {
     int min_percent;
 };
 
-void PrintTo(const Under& u, std::ostream* os) { *os << u.object; }
+void PrintTo(const Under& u, std::ostream* os) {
+    *os << u.object;
+}
 
 class SceneUnderObjects : public SceneBackground, public ::testing::WithParamInterface<Under> {};
 

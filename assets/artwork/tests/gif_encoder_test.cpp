@@ -151,7 +151,9 @@ struct CommittedCase {
     int max_clear_codes;
 };
 
-void PrintTo(const CommittedCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const CommittedCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class CommittedGif : public ::testing::TestWithParam<CommittedCase> {};
 
