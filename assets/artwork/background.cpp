@@ -294,6 +294,9 @@ Colour scene_colour(int x, int y) {
         if (dark < 90) {
             c = mix(c, Colour{14, 40, 118}, (90 - dark) * 2);
         }
+        // A fine grain over the whole water, like the surface of a photographed stream.
+        int fine = static_cast<int>(hash(x, y, 51) % 13) - 6;
+        c = add(c, Colour{fine, fine, fine * 2}, 256);
     } else {
         bool on_left = x < left;
         int gap = on_left ? left - 1 - x : x - right - 1; // 0 next to the water
