@@ -9,7 +9,11 @@
 # Usage: soak.sh SELKA_BINARY SECONDS [SEED]
 #   The same seed gives the same sequence of actions (their timing varies with the machine).
 #   SOAK_FAULT_DIR: where the evidence of a fault is kept (default: ./soak-fault-SEED).
-# Exit status 0 when no fault was found; 1 at the first fault, with its evidence kept.
+#   SOAK_LOG: a file to keep the log of every action in (it is written in any case, and kept
+#   with the evidence of each fault).
+#   SOAK_KEEP_GOING=1: after a fault, keep its evidence, start the program again and go on; the
+#   summary then counts the faults.
+# Exit status 0 when no fault was found; 1 otherwise, with the evidence of each fault kept.
 set -euo pipefail
 
 selka=$(realpath "${1:?usage: soak.sh SELKA_BINARY SECONDS [SEED]}")
@@ -43,23 +47,38 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # numbers depends on the seed alone.
 rnd() { R=$((RANDOM % $1)); }
 
-log() { echo "$(($(now_ms) - soak_start_ms)) run $runs round $rounds: $*" >>"$X_TMP/actions.log"; }
+log() { echo "$(($(now_ms) - soak_start_ms)) run $runs round $rounds: $*" >>"$action_log"; }
 
+keep_going=${SOAK_KEEP_GOING:-0}
+faults=0
+
+# fault MESSAGE: keeps the evidence and ends the soak, or with SOAK_KEEP_GOING ends this run of
+# the program and starts the next one (a fault inside `check` returns through FaultInRun).
 fault() {
-    mkdir -p "$fault_dir"
-    cp "$X_TMP/actions.log" "$fault_dir/" 2>/dev/null || true
-    cp "$X_TMP"/reports/* "$fault_dir/" 2>/dev/null || true
-    cp "$X_TMP"/selka-*.err "$fault_dir/" 2>/dev/null || true
-    x_shot "$fault_dir/screen.png" 2>/dev/null || true
-    wmctrl -l >"$fault_dir/windows.txt" 2>/dev/null || true
+    faults=$((faults + 1))
+    local dir="$fault_dir/$faults"
+    mkdir -p "$dir"
+    cp "$action_log" "$dir/actions.log" 2>/dev/null || true
+    mv "$X_TMP"/reports/* "$dir/" 2>/dev/null || true
+    cp "$X_TMP/selka-$runs.err" "$dir/" 2>/dev/null || true
+    x_shot "$dir/screen.png" 2>/dev/null || true
+    wmctrl -l >"$dir/windows.txt" 2>/dev/null || true
     {
         echo "FAULT: $*"
         echo "seed $seed, run $runs, round $rounds; reproduce with: $0 $selka $duration_s $seed"
         echo "last actions:"
-        tail -n 15 "$X_TMP/actions.log"
-        echo "evidence kept in $fault_dir"
+        grep " run $runs round" "$action_log" | tail -n 15
+        echo "evidence kept in $dir"
     } >&2
-    exit 1
+    echo "FAULT: $*" >>"$fault_dir/faults.txt"
+    ((keep_going == 1)) || exit 1
+    # End what is left of this run and go on with a new one.
+    kill -KILL -- "-$X_PID" 2>/dev/null || kill -KILL "$X_PID" 2>/dev/null || true
+    wait "$X_PID" 2>/dev/null || true
+    forget_pid "$X_PID"
+    X_PID=""
+    x_wait 5 eval '[[ -z "$(wmctrl -l)" ]]' || true
+    fault_in_run=1
 }
 
 # Sets `titles` to the titles of the windows on screen, one per line.
@@ -81,8 +100,11 @@ forget_pid() {
 
 start_selka() {
     runs=$((runs + 1))
+    # Half the runs are played patiently, with few window closes, so that rides come to an end.
+    rnd 2
+    patient=$R
     x_launch "$X_TMP/selka-$runs" "$selka"
-    log "start pid $X_PID"
+    log "start pid $X_PID, patient $patient"
     # What the player has done in this run, as far as the windows on screen depend on it.
     run_start_ms=$(now_ms)
     clicked=0              # a click was sent since the start
@@ -93,7 +115,7 @@ start_selka() {
     last_close_ms=-1
     empty_since_ms=-1
     x_wait "$start_timeout_s" x_window_id Form1 >/dev/null ||
-        fault "no window titled Form1 within $start_timeout_s s of the start"
+        { fault "no window titled Form1 within $start_timeout_s s of the start"; return 0; }
 }
 
 # The scene's client area is the whole screen; the inventory's comes from the window itself.
@@ -124,24 +146,29 @@ act() {
     local choice
     rnd 100
     choice=$R
-    if ((choice < 22)); then
+    if ((patient == 1 && choice >= 74 && choice < 80)); then
+        # A patient player closes a window one time in five and plays on instead.
+        rnd 5
+        ((R == 0)) || choice=62
+    fi
+    if ((choice < 20)); then
         point_anywhere
         xdotool mousemove "$px" "$py"
         moves=$((moves + 1))
         log "move $px $py"
-    elif ((choice < 36)); then
+    elif ((choice < 32)); then
         point_anywhere
         xdotool mousemove "$px" "$py" click 1
         moves=$((moves + 1)) clicks=$((clicks + 1)) clicked=1
         log "click $px $py"
-    elif ((choice < 44)); then
+    elif ((choice < 38)); then
         point_anywhere
         xdotool mousemove "$px" "$py" click --repeat 2 --delay 80 1
         moves=$((moves + 1)) double_clicks=$((double_clicks + 1)) clicked=1
         log "double-click $px $py"
-    elif ((choice < 58)); then
+    elif ((choice < 54)); then
         # The board and the water: the remarks, the pick-up.
-        if ((choice < 54)); then point_in board; else point_in water; fi
+        if ((choice < 50)); then point_in board; else point_in water; fi
         rnd 3
         if ((R == 0)); then
             xdotool mousemove "$px" "$py"
@@ -156,12 +183,12 @@ act() {
             moves=$((moves + 1)) double_clicks=$((double_clicks + 1)) clicked=1
             log "double-click the board or the water $px $py"
         fi
-    elif ((choice < 66)); then
+    elif ((choice < 62)); then
         point_in inventory
         xdotool mousemove "$px" "$py" click 1
         moves=$((moves + 1)) clicks=$((clicks + 1)) clicked=1
         log "click Inventory $px $py"
-    elif ((choice < 76)); then
+    elif ((choice < 74)); then
         # The item in the inventory window, where there is one on screen.
         point_in item
         rnd 3
@@ -180,19 +207,19 @@ act() {
         else
             log "no inventory to point at"
         fi
-    elif ((choice < 81)); then
+    elif ((choice < 78)); then
         wmctrl -F -c Inventory || true
         closes_inventory=$((closes_inventory + 1)) last_close_ms=$(now_ms)
         log "close Inventory"
-    elif ((choice < 83)); then
+    elif ((choice < 79)); then
         wmctrl -F -c Form1 || true
         closes_scene=$((closes_scene + 1)) last_close_ms=$(now_ms)
         log "close Form1"
-    elif ((choice < 85)); then
+    elif ((choice < 80)); then
         wmctrl -c :ACTIVE: || true
         closes_active=$((closes_active + 1)) last_close_ms=$(now_ms)
         log "close the active window"
-    elif ((choice < 91)); then
+    elif ((choice < 86)); then
         # Return dismisses the message box when it has the focus; half the time give it the
         # focus first, as a player would by clicking it.
         rnd 2
@@ -200,7 +227,7 @@ act() {
         xdotool key Return
         keys=$((keys + 1))
         log "key Return"
-    elif ((choice < 93)); then
+    elif ((choice < 88)); then
         local names=(Escape space a Tab)
         rnd ${#names[@]}
         xdotool key "${names[R]}"
@@ -219,7 +246,11 @@ check() {
     local round_start_ms=$1 t
     t=$(now_ms)
     ended=0
-    reports_written && fault "a sanitizer report was written"
+    if [[ -z "$X_PID" ]]; then
+        ended=1 # ended by a fault
+        return 0
+    fi
+    reports_written && { fault "a sanitizer report was written"; return 0; }
     if kill -0 "$X_PID" 2>/dev/null; then
         read_titles
         local scene box inv other
@@ -227,36 +258,36 @@ check() {
         inv=$(count_title Inventory)
         box=$(count_title Selka)
         other=$(grep -cvxE 'Form1|Inventory|Selka' <<<"$titles" || true)
-        ((other == 0)) || fault "a window of an unknown title: $titles"
-        ((scene <= 1 && inv <= 1)) || fault "a window is on screen twice: $titles"
+        ((other == 0)) || { fault "a window of an unknown title: $titles"; return 0; }
+        ((scene <= 1 && inv <= 1)) || { fault "a window is on screen twice: $titles"; return 0; }
         # The message box is modal and blocks the program's thread: a second one cannot open.
-        ((box <= 1)) || fault "two message boxes: $titles"
+        ((box <= 1)) || { fault "two message boxes: $titles"; return 0; }
 
         if ((scene == 1)); then
-            ((scene_gone == 0)) || fault "the scene came back after it was closed"
+            ((scene_gone == 0)) || { fault "the scene came back after it was closed"; return 0; }
             scene_seen=1 scene_last_ms=$t
         elif ((scene_seen == 1)); then
             scene_gone=1
         fi
         if ((inv == 1 && inventory_first_ms < 0)); then
-            ((clicked == 1)) || fault "the inventory came on screen before any click"
+            ((clicked == 1)) || { fault "the inventory came on screen before any click"; return 0; }
             inventory_first_ms=$round_start_ms
         fi
         if ((box == 1)); then
-            ((inventory_first_ms >= 0)) || fault "the message box came without a ride"
+            ((inventory_first_ms >= 0)) || { fault "the message box came without a ride"; return 0; }
             ((t - inventory_first_ms >= ride_to_box_ms - box_margin_ms)) ||
-                fault "the message box came $((t - inventory_first_ms)) ms after the inventory first showed, sooner than a ride allows"
+                { fault "the message box came $((t - inventory_first_ms)) ms after the inventory first showed, sooner than a ride allows"; return 0; }
             box_seen=1
         elif ((box_seen == 1 && box_gone_ms < 0)); then
             box_gone_ms=$t
         fi
         if ((box_gone_ms >= 0 && t - box_gone_ms > end_grace_ms)); then
-            fault "the program runs on $((t - box_gone_ms)) ms after its message box went away"
+            { fault "the program runs on $((t - box_gone_ms)) ms after its message box went away"; return 0; }
         fi
         if [[ -z "$titles" ]]; then
             ((empty_since_ms >= 0)) || empty_since_ms=$t
             ((t - empty_since_ms <= end_grace_ms)) ||
-                fault "the program runs with no window on screen for $((t - empty_since_ms)) ms"
+                { fault "the program runs with no window on screen for $((t - empty_since_ms)) ms"; return 0; }
         else
             empty_since_ms=-1
         fi
@@ -268,10 +299,10 @@ check() {
     wait "$X_PID" || status=$?
     forget_pid "$X_PID"
     log "ended with status $status"
-    ((status == 0)) || fault "Selka ended with status $status"
-    reports_written && fault "a sanitizer report was written"
+    ((status == 0)) || { fault "Selka ended with status $status"; return 0; }
+    reports_written && { fault "a sanitizer report was written"; return 0; }
     [[ ! -s "$X_TMP/selka-$runs.err" ]] ||
-        fault "Selka wrote on stderr: $(head -c 2000 "$X_TMP/selka-$runs.err")"
+        { fault "Selka wrote on stderr: $(head -c 2000 "$X_TMP/selka-$runs.err")"; return 0; }
     if ((box_seen == 1)); then
         ends_box=$((ends_box + 1))
     elif ((scene_gone == 1 || (last_close_ms >= 0 && t - last_close_ms <= end_grace_ms))); then
@@ -280,9 +311,9 @@ check() {
         # A box that came and went between two rounds.
         ends_box=$((ends_box + 1))
     else
-        fault "Selka ended with the scene on screen, no window closed and no ride"
+        { fault "Selka ended with the scene on screen, no window closed and no ride"; return 0; }
     fi
-    x_wait 2 eval '[[ -z "$(wmctrl -l)" ]]' || fault "windows left after the end: $(wmctrl -l)"
+    x_wait 2 eval '[[ -z "$(wmctrl -l)" ]]' || { fault "windows left after the end: $(wmctrl -l)"; return 0; }
     ended=1
 }
 
@@ -290,7 +321,8 @@ x_start
 mkdir -p "$X_TMP/reports"
 export ASAN_OPTIONS="log_path=$X_TMP/reports/asan:detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="log_path=$X_TMP/reports/ubsan:print_stacktrace=1:halt_on_error=1"
-: >"$X_TMP/actions.log"
+action_log=$(realpath -m "${SOAK_LOG:-$X_TMP/actions.log}")
+: >"$action_log"
 soak_start_ms=$(now_ms)
 deadline_ms=$((soak_start_ms + duration_s * 1000))
 echo "soak: seed $seed, $duration_s s, display $DISPLAY"
@@ -302,8 +334,9 @@ while (($(now_ms) < deadline_ms)); do
     act
     rnd 150
     sleep "$(printf '0.%03d' "$R")"
+    fault_in_run=0
     check "$round_start_ms"
-    ((ended == 0)) || start_selka
+    ((ended == 0 && fault_in_run == 0)) || start_selka
 done
 
 # Finish the last run the way a user would, so that it too is checked at its end.
@@ -318,4 +351,5 @@ closes=$((closes_inventory + closes_scene + closes_active))
 echo "soak: seed $seed, $elapsed_s s, $runs runs, $rounds rounds, $events events sent" \
     "($moves moves, $clicks clicks, $double_clicks double clicks, $keys keys), $waits waits," \
     "$closes window closes ($closes_inventory Inventory, $closes_scene Form1, $closes_active active)," \
-    "ends: $ends_box by the message box, $ends_close by closing windows; faults: 0"
+    "ends: $ends_box by the message box, $ends_close by closing windows; faults: $faults"
+((faults == 0)) || { echo "soak: the faults are listed in $fault_dir/faults.txt" >&2; exit 1; }
