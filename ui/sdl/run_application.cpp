@@ -1,6 +1,7 @@
 // The start routine on SDL2: the video subsystem, the windowing layer and the fonts around the
 // plain core's event loop.
 
+#include "assets/artwork/embedded.h"
 #include "ui/application.h"
 #include "ui/sdl/sdl_platform.h"
 #include "ui/sdl/ttf_fonts.h"
@@ -18,6 +19,16 @@ bool is_invisible_driver(std::string_view driver) {
     return driver == "offscreen" || driver == "dummy" || driver == "evdev";
 }
 
+// The window icon: the 32 x 32 image in 16 colours, the second of the icon's three.
+WindowIcon window_icon() {
+    constexpr std::size_t sixteen_colour_32 = 1;
+    const auto images = icon_images();
+    if (images.size() <= sixteen_colour_32)
+        return {};
+    const IconImage& image = images[sixteen_colour_32];
+    return {image.width, image.height, image.argb};
+}
+
 } // namespace
 
 int RunApplication(const ApplicationInfo& info) {
@@ -33,7 +44,7 @@ int RunApplication(const ApplicationInfo& info) {
     }
     int status = 0;
     {
-        SdlPlatform platform;
+        SdlPlatform platform(window_icon());
         TtfFonts fonts;
         status = run_application(platform, fonts, info);
     }

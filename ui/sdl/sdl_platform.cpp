@@ -1,9 +1,14 @@
 #include "ui/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <climits>
 #include <cstdio>
+#include <poll.h>
+#include <signal.h>
 #include <string>
+#include <string_view>
 
 namespace selka::ui {
 
@@ -94,6 +99,14 @@ void SdlPlatform::create_window(const WindowSpec& spec) {
         return;
     }
     w.sdl_id = SDL_GetWindowID(w.window);
+    if (m_x_fd < 0) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            m_x_display = info.info.x11.display;
+            m_x_fd = ConnectionNumber(m_x_display);
+        }
+    }
 
     if (!m_icon.argb.empty() &&
         m_icon.argb.size() >= static_cast<std::size_t>(m_icon.width) * m_icon.height) {
@@ -266,7 +279,53 @@ std::optional<Input> SdlPlatform::translate(const SDL_Event& event) {
     }
 }
 
+// SDL's own wait on X11 (SDL_WaitEvent, SDL_WaitEventTimeout) has two faults in SDL 2.26: it
+// goes back to waiting when a signal interrupts it, so SIGTERM or SIGINT to an idle program is
+// only acted on at the next X event; and it wakes itself by sending an event to one of its
+// windows over a second X connection, which the server may answer with BadWindow when that window
+// is being destroyed (closing the inventory), on which Xlib ends the process. So on X11 we wait
+// for the X connection ourselves, with the quit signals let through only during the wait.
+std::optional<Input> SdlPlatform::wait_on_x(std::optional<Millis> until) {
+    sigset_t quit_signals, others;
+    sigemptyset(&quit_signals);
+    sigaddset(&quit_signals, SIGINT);
+    sigaddset(&quit_signals, SIGTERM);
+    for (;;) {
+        // Blocked from the check to the wait, a signal is delivered inside ppoll, ending it, and
+        // the next SDL_PollEvent turns it into SDL_QUIT.
+        pthread_sigmask(SIG_BLOCK, &quit_signals, &others);
+        SDL_Event event;
+        const bool got = SDL_PollEvent(&event) == 1;
+        bool due = false;
+        if (!got) {
+            timespec timeout{};
+            timespec* wait_for = nullptr;
+            if (until) {
+                const std::uint32_t ms = timeout_ms(now_ns(), *until);
+                due = ms == 0;
+                timeout = {static_cast<time_t>(ms / 1000),
+                           static_cast<long>(ms % 1000) * 1'000'000};
+                wait_for = &timeout;
+            }
+            // Replies read after SDL's pump may have brought events along into Xlib's queue,
+            // where the socket no longer shows them.
+            if (!due && XPending(m_x_display) == 0) {
+                pollfd x{m_x_fd, POLLIN, 0};
+                ppoll(&x, 1, wait_for, &others);
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &others, nullptr);
+        if (due)
+            return std::nullopt;
+        if (got)
+            if (auto input = translate(event))
+                return input;
+    }
+}
+
 std::optional<Input> SdlPlatform::wait_input(std::optional<Millis> until) {
+    if (m_x_fd >= 0)
+        return wait_on_x(until);
     for (;;) {
         SDL_Event event;
         if (!until) {

@@ -13,6 +13,7 @@
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
+struct _XDisplay;
 
 namespace selka::ui {
 
@@ -68,10 +69,15 @@ private:
     Window* find(std::uint32_t sdl_id);
     std::optional<Input> translate(const SDL_Event& event);
     std::int64_t now_ns() const;
+    // Waits on the X connection itself; see wait_input.
+    std::optional<Input> wait_on_x(std::optional<Millis> until);
 
     WindowIcon m_icon;
     std::array<Window, window_count> m_windows;
     float m_dpi = 96;
+    // SDL's X connection and its socket, once a window exists on X11.
+    _XDisplay* m_x_display = nullptr;
+    int m_x_fd = -1;
     std::chrono::steady_clock::time_point m_epoch;
 };
 
