@@ -1,0 +1,107 @@
+# Helpers for driving a real X session from bash: a private Xvfb display with openbox, polling,
+# screenshots and pixel counts. Sourced by the real-window test and the benchmarks.
+#
+# After x_start: DISPLAY is exported, X_TMP is a private scratch directory, and x_stop (also run
+# on EXIT) ends whatever x_start and x_launch started.
+
+X_PIDS=()
+X_TMP=""
+
+# x_die MESSAGE: reports a failure and ends the script (the EXIT trap cleans up).
+x_die() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+x_stop() {
+    local pid
+    for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do
+        pid=${X_PIDS[i]}
+        kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+    done
+    for pid in "${X_PIDS[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.02; done
+        kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
+    done
+    X_PIDS=()
+    [[ -n "$X_TMP" ]] && rm -rf "$X_TMP"
+    X_TMP=""
+}
+
+# x_wait SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds; fails after SECONDS.
+x_wait() {
+    local limit=$1
+    shift
+    local start_ns
+    start_ns=$(date +%s%N)
+    while ! "$@"; do
+        (($(date +%s%N) - start_ns > limit * 1000000000)) && return 1
+        sleep 0.02
+    done
+    return 0
+}
+
+# x_start: a new Xvfb (1024x768x24, 96 dpi) on the first free display, then openbox.
+x_start() {
+    X_TMP=$(mktemp -d /tmp/selka-x.XXXXXX)
+    trap x_stop EXIT
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$X_TMP/display" \
+        >"$X_TMP/xvfb.log" 2>&1 &
+    X_PIDS+=($!)
+    x_wait 10 test -s "$X_TMP/display" || x_die "Xvfb did not start: $(cat "$X_TMP/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$X_TMP/display")"
+    setsid openbox --sm-disable >"$X_TMP/openbox.log" 2>&1 &
+    X_PIDS+=($!)
+    # wmctrl -m succeeds once a window manager has announced itself.
+    x_wait 10 eval 'wmctrl -m >/dev/null 2>&1' ||
+        x_die "openbox did not start on $DISPLAY: $(cat "$X_TMP/openbox.log")"
+}
+
+# x_launch LOG COMMAND...: starts COMMAND in a process group of its own (so that the message
+# box's child belongs to it); sets X_PID.
+x_launch() {
+    local log=$1
+    shift
+    setsid "$@" >"$log.out" 2>"$log.err" &
+    X_PID=$!
+    X_PIDS+=("$X_PID")
+}
+
+# x_window_id TITLE: prints the id of the managed window titled exactly TITLE; fails if none.
+x_window_id() {
+    wmctrl -l 2>/dev/null | awk -v t="$1" '{ id = $1; $1 = $2 = $3 = ""; sub(/^ +/, ""); if ($0 == t) { print id; found = 1; exit } } END { exit !found }'
+}
+
+# x_window_count: prints how many windows the window manager lists.
+x_window_count() { wmctrl -l 2>/dev/null | grep -c . || true; }
+
+# x_geometry ID: prints "X Y WIDTH HEIGHT" of the window's client area on the screen.
+x_geometry() {
+    [[ -n "$1" ]] || return 1
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+# x_shot FILE: a screenshot of the whole screen as PNG.
+x_shot() { import -window root "$1"; }
+
+# x_count FILE X Y W H COLOR: how many pixels of the rectangle are exactly COLOR (e.g. white,
+# "#C0C0C0").
+x_count() {
+    convert "$1" -crop "$4x$5+$2+$3" +repage -fill black +opaque "$6" -fill white -opaque "$6" \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+
+# x_differ A B X Y W H: how many pixels of the rectangle differ between two screenshots.
+x_differ() {
+    local a="$X_TMP/differ-a.png" b="$X_TMP/differ-b.png"
+    convert "$1" -crop "$5x$6+$3+$4" +repage "$a"
+    convert "$2" -crop "$5x$6+$3+$4" +repage "$b"
+    compare -metric AE "$a" "$b" null: 2>&1 || true
+}
+
+# x_proc_ticks PID: CPU time used so far (utime + stime), in clock ticks.
+x_proc_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# x_proc_hwm_kb PID: peak resident memory so far, in kB.
+x_proc_hwm_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
