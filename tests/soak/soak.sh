@@ -320,6 +320,7 @@ check() {
 x_start
 mkdir -p "$X_TMP/reports"
 export ASAN_OPTIONS="log_path=$X_TMP/reports/asan:detect_leaks=1:abort_on_error=0"
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="log_path=$X_TMP/reports/ubsan:print_stacktrace=1:halt_on_error=1"
 action_log=$(realpath -m "${SOAK_LOG:-$X_TMP/actions.log}")
 : >"$action_log"
