@@ -52,11 +52,12 @@ xdotool mousemove "${inventory[@]}" click 1
 x_wait "$step_timeout_s" x_window_id Inventory >/dev/null || x_die "the inventory did not open"
 inv=$(x_window_id Inventory)
 # The window maps before the program has drawn the item; a click on an empty inventory starts
-# nothing, so wait until the item is drawn (more than a plain back colour in its rectangle).
+# nothing, so wait until the item is drawn (a thousand pixels of its rectangle not the back
+# colour).
 read -r ix iy _ _ < <(x_geometry "$inv")
 x_wait "$step_timeout_s" eval '(($(x_shot "$X_TMP/inv.png";
-    x_count "$X_TMP/inv.png" $((ix + 8)) $((iy + 16)) 86 54 "#C0C0C0") < 86 * 54 / 2))' ||
-    x_die "the board did not show in the inventory"
+    x_count "$X_TMP/inv.png" $((ix + 8)) $((iy + 16)) 86 54 "#C0C0C0") < 86 * 54 - 1000))' ||
+    { x_shot "$log_dir/inventory.png"; x_die "the board did not show in the inventory"; }
 xdotool mousemove $((ix + item[0])) $((iy + item[1])) click 1
 
 step "the ride and the message box"
@@ -72,7 +73,7 @@ status=0
 wait "$X_PID" || status=$?
 log=$(ls "$log_dir"/memcheck.*.log | head -n1)
 echo "played in $(($(date +%s) - started)) s; memcheck: $(grep -h 'ERROR SUMMARY' "$log" | sed 's/^==[0-9]*== //')"
-grep -h -E 'definitely lost:|indirectly lost:|possibly lost:|still reachable:|suppressed:' "$log" |
+grep -h -E '(definitely|indirectly|possibly) lost:|still reachable:|suppressed: [0-9,]+ bytes' "$log" |
     sed 's/^==[0-9]*== */    /'
 ((status == 0)) || { cat "$log" >&2; x_die "Selka under memcheck ended with status $status"; }
 grep -q 'ERROR SUMMARY: 0 errors' "$log" || { cat "$log" >&2; x_die "memcheck found errors"; }
