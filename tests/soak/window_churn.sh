@@ -25,7 +25,7 @@ x_wait 20 x_window_id Form1 >/dev/null || x_die "no window titled Form1 appeared
 repeated_clicks=0
 for ((i = 1; i <= closes; i++)); do
     xdotool mousemove "${label[@]}" click 1
-    if ! x_wait 3 x_window_id Inventory >/dev/null; then
+    if ! x_wait 2 x_window_id Inventory >/dev/null; then
         running || break
         # Counted, not failed: what this test guards is the process surviving the closes.
         repeated_clicks=$((repeated_clicks + 1))
