@@ -36,6 +36,7 @@ start_timeout_s=20       # an instrumented build starts slowly on a loaded machi
 end_grace_ms=3000        # from the last window closing or the box going away to the exit
 ride_to_box_ms=5000      # from the click on the item to the message box, at the least
 box_margin_ms=300        # clock granularity of the rounds
+max_run_rounds=250       # then the player gives up and closes the windows
 
 # Figures for the summary.
 runs=0 rounds=0 moves=0 clicks=0 double_clicks=0 keys=0 waits=0
@@ -106,10 +107,9 @@ start_selka() {
     x_launch "$X_TMP/selka-$runs" "$selka"
     log "start pid $X_PID, patient $patient"
     # What the player has done in this run, as far as the windows on screen depend on it.
-    run_start_ms=$(now_ms)
+    run_first_round=$rounds
     clicked=0              # a click was sent since the start
     scene_seen=0 scene_gone=0
-    scene_last_ms=0        # when the scene was last on screen
     inventory_first_ms=-1  # start of the round in which the inventory was first on screen
     box_seen=0 box_gone_ms=-1
     last_close_ms=-1
@@ -146,7 +146,11 @@ act() {
     local choice
     rnd 100
     choice=$R
-    if ((patient == 1 && choice >= 74 && choice < 80)); then
+    if ((rounds - run_first_round >= max_run_rounds)); then
+        # A run that has lost its board can never end by the ride: give up on it.
+        rnd 2
+        choice=$((R == 0 ? 74 : 78))
+    elif ((patient == 1 && choice >= 74 && choice < 80)); then
         # A patient player closes a window one time in five and plays on instead.
         rnd 5
         ((R == 0)) || choice=62
@@ -265,7 +269,7 @@ check() {
 
         if ((scene == 1)); then
             ((scene_gone == 0)) || { fault "the scene came back after it was closed"; return 0; }
-            scene_seen=1 scene_last_ms=$t
+            scene_seen=1
         elif ((scene_seen == 1)); then
             scene_gone=1
         fi
