@@ -101,6 +101,7 @@ expect_exit_0() {
     for _ in $(seq 250); do running || break; sleep 0.02; done
     running && fail "Selka is still running"
     wait "$X_PID" || status=$?
+    x_forget "$X_PID"
     ((status == 0)) || x_die "Selka ended with status $status; stderr: $(cat "$X_TMP/selka-$1.err")"
     [[ ! -s "$X_TMP/selka-$1.err" ]] || fail "Selka wrote on stderr: $(cat "$X_TMP/selka-$1.err")"
 }

@@ -28,6 +28,14 @@ x_stop() {
     X_TMP=""
 }
 
+# x_forget PID: takes an ended and reaped process off the list x_stop signals, so that a reused
+# id is never hit.
+x_forget() {
+    local pid kept=()
+    for pid in "${X_PIDS[@]}"; do [[ "$pid" == "$1" ]] || kept+=("$pid"); done
+    X_PIDS=("${kept[@]}")
+}
+
 # x_wait SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds; fails after SECONDS.
 x_wait() {
     local limit=$1
