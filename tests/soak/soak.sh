@@ -40,7 +40,8 @@ max_run_rounds=250       # then the player gives up and closes the windows
 
 # Figures for the summary.
 runs=0 rounds=0 moves=0 clicks=0 double_clicks=0 keys=0 waits=0
-closes_inventory=0 closes_scene=0 closes_active=0 ends_box=0 ends_close=0
+closes_inventory=0 closes_scene=0 closes_active=0 ends_box=0 ends_close=0 ends_wm_kill=0
+wm_prompts_closed=0
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -78,17 +79,45 @@ fault() {
     wait "$X_PID" 2>/dev/null || true
     forget_pid "$X_PID"
     X_PID=""
-    x_wait 5 eval '[[ -z "$(wmctrl -l)" ]]' || true
+    x_wait 5 eval '[[ -z "$(program_windows)" ]]' || true
     fault_in_run=1
 }
 
-# Sets `titles` to the titles of the windows on screen, one per line.
+# X resource ids carry the id of their client above the low 21 bits; the window manager's own
+# windows (openbox asks there whether to kill a client that does not answer its pings, which
+# happens when a window is closed while the modal message box blocks the program) share the
+# prefix of the window that announces the window manager.
+client_mask=$((~0x1FFFFF))
+wm_client() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK | awk '{ print $NF }')
+    wm_prefix=$((check & client_mask))
+}
+
+# Sets `titles` to the titles of the program's windows on screen, one per line, and
+# `wm_prompts` to the ids of the window manager's own windows.
 read_titles() {
-    titles=$(wmctrl -l | awk '{ $1 = $2 = $3 = ""; sub(/^ +/, ""); print }')
+    local id rest
+    titles="" wm_prompts=()
+    while read -r id _ _ rest; do
+        [[ -n "$id" ]] || continue
+        if (((id & client_mask) == wm_prefix)); then
+            wm_prompts+=("$id")
+        else
+            titles+="$rest"$'\n'
+        fi
+    done < <(wmctrl -l)
+    titles=${titles%$'\n'}
+}
+
+# program_windows: prints the program's windows on screen (none once it has ended).
+program_windows() {
+    read_titles
+    printf '%s' "$titles"
 }
 
 # count_title TITLE: how many windows on screen carry TITLE exactly.
-count_title() { grep -cxF "$1" <<<"$titles" || true; }
+count_title() { [[ -z "$titles" ]] && echo 0 || grep -cxF "$1" <<<"$titles" || true; }
 
 reports_written() { compgen -G "$X_TMP/reports/*" >/dev/null; }
 
@@ -114,6 +143,7 @@ start_selka() {
     box_seen=0 box_gone_ms=-1
     last_close_ms=-1
     empty_since_ms=-1
+    wm_prompt_seen=0
     x_wait "$start_timeout_s" x_window_id Form1 >/dev/null ||
         { fault "no window titled Form1 within $start_timeout_s s of the start"; return 0; }
 }
@@ -261,11 +291,21 @@ check() {
         scene=$(count_title Form1)
         inv=$(count_title Inventory)
         box=$(count_title Selka)
-        other=$(grep -cvxE 'Form1|Inventory|Selka' <<<"$titles" || true)
+        other=0
+        [[ -z "$titles" ]] || other=$(grep -cvxE 'Form1|Inventory|Selka' <<<"$titles" || true)
         ((other == 0)) || { fault "a window of an unknown title: $titles"; return 0; }
         ((scene <= 1 && inv <= 1)) || { fault "a window is on screen twice: $titles"; return 0; }
         # The message box is modal and blocks the program's thread: a second one cannot open.
         ((box <= 1)) || { fault "two message boxes: $titles"; return 0; }
+        if ((${#wm_prompts[@]} > 0)); then
+            # Only a program blocked in its modal box may leave the window manager's pings
+            # unanswered. The player answers the question as one would: by closing it.
+            ((box == 1 || box_seen == 1)) ||
+                { fault "the window manager finds the program not responding, with no message box up"; return 0; }
+            local id
+            for id in "${wm_prompts[@]}"; do wmctrl -i -c "$id" 2>/dev/null || true; done
+            wm_prompts_closed=$((wm_prompts_closed + ${#wm_prompts[@]})) wm_prompt_seen=1
+        fi
 
         if ((scene == 1)); then
             ((scene_gone == 0)) || { fault "the scene came back after it was closed"; return 0; }
@@ -303,6 +343,13 @@ check() {
     wait "$X_PID" || status=$?
     forget_pid "$X_PID"
     log "ended with status $status"
+    if ((wm_prompt_seen == 1 && (status == 128 + 9 || status == 128 + 15))); then
+        # A click landed on the window manager's "End Process" before the question was closed.
+        ends_wm_kill=$((ends_wm_kill + 1))
+        log "killed through the window manager's question"
+        ended=1
+        return 0
+    fi
     ((status == 0)) || { fault "Selka ended with status $status"; return 0; }
     reports_written && { fault "a sanitizer report was written"; return 0; }
     [[ ! -s "$X_TMP/selka-$runs.err" ]] ||
@@ -317,11 +364,12 @@ check() {
     else
         { fault "Selka ended with the scene on screen, no window closed and no ride"; return 0; }
     fi
-    x_wait 2 eval '[[ -z "$(wmctrl -l)" ]]' || { fault "windows left after the end: $(wmctrl -l)"; return 0; }
+    x_wait 2 eval '[[ -z "$(program_windows)" ]]' || { fault "windows left after the end: $(wmctrl -l)"; return 0; }
     ended=1
 }
 
 x_start
+wm_client
 mkdir -p "$X_TMP/reports"
 export ASAN_OPTIONS="log_path=$X_TMP/reports/asan:detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/lsan.supp:print_suppressions=0"
@@ -356,5 +404,7 @@ closes=$((closes_inventory + closes_scene + closes_active))
 echo "soak: seed $seed, $elapsed_s s, $runs runs, $rounds rounds, $events events sent" \
     "($moves moves, $clicks clicks, $double_clicks double clicks, $keys keys), $waits waits," \
     "$closes window closes ($closes_inventory Inventory, $closes_scene Form1, $closes_active active)," \
-    "ends: $ends_box by the message box, $ends_close by closing windows; faults: $faults"
+    "ends: $ends_box by the message box, $ends_close by closing windows, $ends_wm_kill killed" \
+    "through the window manager; $wm_prompts_closed not-responding questions of the window" \
+    "manager closed; faults: $faults"
 ((faults == 0)) || { echo "soak: the faults are listed in $fault_dir/faults.txt" >&2; exit 1; }
