@@ -46,6 +46,15 @@ int RunApplication(const ApplicationInfo& info) {
     {
         SdlPlatform platform(window_icon());
         TtfFonts fonts;
+        // Every face the labels use is found at start; fontconfig's memory is then given back
+        // before the windows and pictures take theirs.
+        for (WindowId id : info.windows) {
+            const Form form(id);
+            for (const SceneObject& object : form.objects())
+                if (object.font)
+                    fonts.prepare(*object.font, platform.dpi());
+        }
+        fonts.release_font_config();
         status = run_application(platform, fonts, info);
     }
     SDL_Quit();

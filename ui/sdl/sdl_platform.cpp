@@ -69,15 +69,15 @@ SdlPlatform::~SdlPlatform() {
         destroy_window(static_cast<WindowId>(i));
 }
 
-void SdlPlatform::create_window(const WindowSpec& spec) {
-    Window& w = m_windows.at(slot(spec.id));
+void SdlPlatform::create_window(const WindowSpec& request) {
+    Window& w = m_windows.at(slot(request.id));
     if (w.window)
         return;
 
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
-    int width = spec.client_width, height = spec.client_height;
-    if (spec.scene) {
+    int width = request.client_width, height = request.client_height;
+    if (request.scene) {
         // Without RESIZABLE SDL fixes the size hints and the window manager will not maximize.
         // Made at the usable bounds, it covers the screen from the first frame on, and even
         // where no window manager maximizes it.
@@ -90,7 +90,7 @@ void SdlPlatform::create_window(const WindowSpec& spec) {
             height = usable.h;
         }
     }
-    const std::string title(spec.title);
+    const std::string title(request.title);
     w.window =
         SDL_CreateWindow(title.c_str(), x, y, std::max(width, 1), std::max(height, 1), flags);
     if (!w.window) {

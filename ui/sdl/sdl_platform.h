@@ -37,7 +37,7 @@ public:
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
-    void create_window(const WindowSpec& spec) override;
+    void create_window(const WindowSpec& request) override;
     void show_window(WindowId id) override;
     void destroy_window(WindowId id) override;
     Canvas canvas(WindowId id) override;

@@ -1,10 +1,13 @@
 #include "ui/sdl/ttf_fonts.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 namespace selka::ui {
 
@@ -12,10 +15,50 @@ namespace {
 
 // Weights at or above this are drawn with the family's bold face.
 constexpr int bold_weight = 600;
+constexpr char32_t replacement_character = 0xFFFD;
 
-struct SurfaceCloser {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
+// 26.6 fixed point (1/64 pixel) to whole pixels.
+int ceil_pixels(long value) {
+    return static_cast<int>((value + 63) >> 6);
+}
+int round_pixels(long value) {
+    return static_cast<int>((value + 32) >> 6);
+}
+
+// The next code point of UTF-8 `text` from `at`, which it moves past it; a malformed sequence
+// gives U+FFFD for its first byte.
+char32_t next_code_point(std::string_view text, std::size_t& at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    int extra = 0;
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+    } else {
+        ++at;
+        return replacement_character;
+    }
+    if (at + extra >= text.size()) {
+        ++at;
+        return replacement_character;
+    }
+    char32_t code = lead & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            ++at;
+            return replacement_character;
+        }
+        code = code << 6 | (next & 0x3F);
+    }
+    at += extra + 1;
+    return code;
+}
 
 std::uint32_t blend(std::uint32_t dst, std::uint32_t color, std::uint32_t alpha) {
     std::uint32_t out = 0;
@@ -28,21 +71,33 @@ std::uint32_t blend(std::uint32_t dst, std::uint32_t color, std::uint32_t alpha)
 
 } // namespace
 
-void TtfFonts::FontCloser::operator()(_TTF_Font* font) const {
-    TTF_CloseFont(font);
+void TtfFonts::FaceCloser::operator()(FT_FaceRec_* face) const {
+    FT_Done_Face(face);
 }
 
 TtfFonts::TtfFonts() {
-    m_ttf_ready = TTF_Init() == 0;
-    if (!m_ttf_ready)
-        std::fprintf(stderr, "Selka: cannot start the font renderer: %s\n", TTF_GetError());
-    m_config = FcInitLoadConfigAndFonts();
+    if (FT_Init_FreeType(&m_library) != 0) {
+        m_library = nullptr;
+        std::fprintf(stderr, "Selka: cannot start the font renderer\n");
+    }
+}
+
+void TtfFonts::prepare(const Font& font, float dpi) {
+    open(font, dpi);
+}
+
+void TtfFonts::release_font_config() {
+    if (m_config)
+        FcConfigDestroy(m_config);
+    m_config = nullptr;
+    // The configuration is thousands of small blocks; hand the pages they leave free back.
+    malloc_trim(0);
 }
 
 TtfFonts::~TtfFonts() {
     m_fonts.clear();
-    if (m_ttf_ready)
-        TTF_Quit();
+    if (m_library)
+        FT_Done_FreeType(m_library);
     if (m_config)
         FcConfigDestroy(m_config);
 }
@@ -57,6 +112,8 @@ std::optional<std::string> TtfFonts::face_path(std::string_view family, bool bol
         return it->second;
 
     std::optional<std::string> path;
+    if (!m_config)
+        m_config = FcInitLoadConfigAndFonts();
     if (m_config) {
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY,
@@ -79,81 +136,124 @@ std::optional<std::string> TtfFonts::face_path(std::string_view family, bool bol
     return path;
 }
 
-_TTF_Font* TtfFonts::open(const Font& font, float dpi) {
+TtfFonts::OpenFont* TtfFonts::open(const Font& font, float dpi) {
     const bool bold = font.weight >= bold_weight;
-    int style = TTF_STYLE_NORMAL;
-    if (font.underline)
-        style |= TTF_STYLE_UNDERLINE;
-    if (font.strikethrough)
-        style |= TTF_STYLE_STRIKETHROUGH;
-    FontKey key{
-        {std::string(font.family), bold, font.italic}, pixel_size(font.size_points, dpi), style};
+    FontKey key{{std::string(font.family), bold, font.italic}, pixel_size(font.size_points, dpi)};
     if (auto it = m_fonts.find(key); it != m_fonts.end())
         return it->second.get();
 
-    FontHandle handle;
-    if (m_ttf_ready) {
+    std::unique_ptr<OpenFont> opened;
+    if (m_library) {
         if (auto path = face_path(font.family, bold, font.italic)) {
-            handle.reset(TTF_OpenFont(path->c_str(), key.pixels));
-            if (!handle)
-                std::fprintf(stderr, "Selka: cannot open the font %s: %s\n", path->c_str(),
-                             TTF_GetError());
+            FT_Face face = nullptr;
+            if (FT_New_Face(m_library, path->c_str(), 0, &face) == 0 &&
+                FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(key.pixels)) == 0) {
+                opened = std::make_unique<OpenFont>();
+                opened->face.reset(face);
+                opened->ascent = ceil_pixels(face->size->metrics.ascender);
+                opened->line_height = ceil_pixels(face->size->metrics.height);
+            } else {
+                if (face)
+                    FT_Done_Face(face);
+                std::fprintf(stderr, "Selka: cannot open the font %s\n", path->c_str());
+            }
         } else {
             std::fprintf(stderr, "Selka: no font found for \"%s\"%s\n", key.face.family.c_str(),
                          bold ? " bold" : "");
         }
-        if (handle && style != TTF_STYLE_NORMAL)
-            TTF_SetFontStyle(handle.get(), style);
     }
-    return m_fonts.emplace(std::move(key), std::move(handle)).first->second.get();
+    return m_fonts.emplace(std::move(key), std::move(opened)).first->second.get();
+}
+
+const TtfFonts::Glyph& TtfFonts::glyph(OpenFont& font, unsigned index) {
+    if (auto it = font.glyphs.find(index); it != font.glyphs.end())
+        return it->second;
+    Glyph g;
+    FT_Face face = font.face.get();
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
+        g.advance = face->glyph->advance.x;
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+            const FT_Bitmap& bitmap = face->glyph->bitmap;
+            g.left = face->glyph->bitmap_left;
+            g.top = face->glyph->bitmap_top;
+            g.width = static_cast<int>(bitmap.width);
+            g.height = static_cast<int>(bitmap.rows);
+            g.coverage.resize(static_cast<std::size_t>(g.width) * g.height);
+            for (int row = 0; row < g.height; ++row)
+                std::copy_n(bitmap.buffer + row * bitmap.pitch, g.width,
+                            g.coverage.begin() + row * g.width);
+        }
+    }
+    return font.glyphs.emplace(index, std::move(g)).first->second;
+}
+
+template <typename Place>
+long TtfFonts::lay_out(OpenFont& font, std::string_view text, Place place) {
+    FT_Face face = font.face.get();
+    const bool kerning = FT_HAS_KERNING(face);
+    long pen = 0;
+    unsigned previous = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned index = FT_Get_Char_Index(face, next_code_point(text, at));
+        if (kerning && previous && index) {
+            FT_Vector delta{};
+            if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &delta) == 0)
+                pen += delta.x;
+        }
+        const Glyph& g = glyph(font, index);
+        place(g, pen);
+        pen += g.advance;
+        previous = index;
+    }
+    return pen;
 }
 
 int TtfFonts::line_height(const Font& font, float dpi) {
-    if (_TTF_Font* ttf = open(font, dpi))
-        return TTF_FontLineSkip(ttf);
+    if (OpenFont* opened = open(font, dpi))
+        return opened->line_height;
     return pixel_size(font.size_points, dpi);
 }
 
 int TtfFonts::text_width(const Font& font, float dpi, std::string_view text) {
-    _TTF_Font* ttf = open(font, dpi);
-    if (!ttf || text.empty())
+    OpenFont* opened = open(font, dpi);
+    if (!opened)
         return 0;
-    int width = 0;
-    if (TTF_SizeUTF8(ttf, std::string(text).c_str(), &width, nullptr) != 0)
-        return 0;
-    return width;
+    return round_pixels(lay_out(*opened, text, [](const Glyph&, long) {}));
 }
 
 void TtfFonts::draw_line(const Canvas& canvas, int x, int y, PixelRect clip, const Font& font,
                          float dpi, std::uint32_t color, std::string_view text) {
-    _TTF_Font* ttf = open(font, dpi);
-    if (!ttf || text.find_first_not_of(' ') == std::string_view::npos)
+    OpenFont* opened = open(font, dpi);
+    const PixelRect area = clip.intersect(canvas.bounds());
+    if (!opened || area.empty())
         return;
-    const SDL_Color fg{static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8),
-                       static_cast<Uint8>(color), 255};
-    std::unique_ptr<SDL_Surface, SurfaceCloser> line(
-        TTF_RenderUTF8_Blended(ttf, std::string(text).c_str(), fg));
-    if (!line || line->format->BytesPerPixel != 4)
-        return;
+    const std::uint32_t ink = color & 0xFFFFFF;
+    auto paint = [&](int px, int py, std::uint32_t alpha) {
+        if (alpha == 0 || !area.contains(px, py))
+            return;
+        std::uint32_t& dst = canvas.at(px, py);
+        dst = alpha == 255 ? ink : blend(dst, ink, alpha);
+    };
+    const int baseline = y + opened->ascent;
+    const long advance = lay_out(*opened, text, [&](const Glyph& g, long pen) {
+        const int left = x + round_pixels(pen) + g.left, top = baseline - g.top;
+        const PixelRect box = PixelRect{left, top, g.width, g.height}.intersect(area);
+        for (int py = box.y; py < box.bottom(); ++py)
+            for (int px = box.x; px < box.right(); ++px)
+                paint(px, py, g.coverage[(py - top) * g.width + (px - left)]);
+    });
 
-    const PixelRect area =
-        PixelRect{x, y, line->w, line->h}.intersect(clip).intersect(canvas.bounds());
-    if (area.empty())
-        return;
-    const std::uint32_t alpha_mask = line->format->Amask;
-    const int alpha_shift = line->format->Ashift;
-    const std::uint32_t rgb_color = color & 0xFFFFFF;
-    for (int py = area.y; py < area.bottom(); ++py) {
-        const auto* src = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(line->pixels) + (py - y) * line->pitch);
-        for (int px = area.x; px < area.right(); ++px) {
-            const std::uint32_t alpha = (src[px - x] & alpha_mask) >> alpha_shift;
-            if (alpha == 0)
-                continue;
-            std::uint32_t& dst = canvas.at(px, py);
-            dst = alpha == 255 ? rgb_color : blend(dst, rgb_color, alpha);
-        }
-    }
+    // Rules across the whole advance, spaces included, as a word processor draws them.
+    const int thickness = std::max(1, pixel_size(font.size_points, dpi) / 14);
+    auto rule = [&](int top) {
+        for (int py = top; py < top + thickness; ++py)
+            for (int px = x; px < x + round_pixels(advance); ++px)
+                paint(px, py, 255);
+    };
+    if (font.underline)
+        rule(baseline + std::max(1, opened->ascent / 8));
+    if (font.strikethrough)
+        rule(baseline - opened->ascent * 3 / 10);
 }
 
 } // namespace selka::ui

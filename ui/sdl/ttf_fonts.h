@@ -1,24 +1,29 @@
 #pragma once
 
-// Label text on SDL_ttf, with the faces found through fontconfig. Needs no display.
+// Label text from TrueType faces: found through fontconfig, drawn with FreeType. Needs no
+// display.
 
 #include "ui/fonts.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <unordered_map>
+#include <vector>
 
-struct _TTF_Font;
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
 struct _FcConfig;
 
 namespace selka::ui {
 
 class TtfFonts final : public Fonts {
 public:
-    // Starts SDL_ttf and fontconfig; both are released again by the destructor. Faces are
-    // looked up and opened on first use, once per family, style and pixel size.
+    // Starts FreeType, released again by the destructor. Faces are looked up (fontconfig is
+    // loaded for that) and opened on first use or by `prepare`, once per family, style and pixel
+    // size.
     TtfFonts();
     ~TtfFonts() override;
     TtfFonts(const TtfFonts&) = delete;
@@ -29,10 +34,16 @@ public:
     void draw_line(const Canvas& canvas, int x, int y, PixelRect clip, const Font& font, float dpi,
                    std::uint32_t color, std::string_view text) override;
 
+    // Finds and opens `font` at `dpi` now rather than at its first use.
+    void prepare(const Font& font, float dpi);
+    // Frees fontconfig's configuration and caches, which only finding faces needs; a face asked
+    // for later loads them again.
+    void release_font_config();
+
     // The font file fontconfig chooses for the family and style, or nothing when it finds none.
     std::optional<std::string> face_path(std::string_view family, bool bold, bool italic);
 
-    // A size in points at `dpi` as whole pixels, which is how SDL_ttf is asked for it.
+    // A size in points at `dpi` as whole pixels (the em height the face is set to).
     static int pixel_size(float points, float dpi);
 
 private:
@@ -45,21 +56,40 @@ private:
     struct FontKey {
         FaceKey face;
         int pixels;
-        int style; // TTF_STYLE_* bits drawn by SDL_ttf (underline, strikethrough)
         auto operator<=>(const FontKey&) const = default;
     };
-    struct FontCloser {
-        void operator()(_TTF_Font* font) const;
+    // One rendered glyph: 8-bit coverage, `width` x `height`, placed `left` right of the pen and
+    // `top` above the baseline; the pen then moves `advance` (1/64 pixel).
+    struct Glyph {
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        long advance = 0;
+        std::vector<std::uint8_t> coverage;
     };
-    using FontHandle = std::unique_ptr<_TTF_Font, FontCloser>;
+    struct FaceCloser {
+        void operator()(FT_FaceRec_* face) const;
+    };
+    struct OpenFont {
+        std::unique_ptr<FT_FaceRec_, FaceCloser> face;
+        int ascent = 0;                             // pixels from the line's top to the baseline
+        int line_height = 0;                        // pixels
+        std::unordered_map<unsigned, Glyph> glyphs; // by glyph index, rendered on first use
+    };
 
     // The opened font, or null when no face was found (reported once on stderr).
-    _TTF_Font* open(const Font& font, float dpi);
+    OpenFont* open(const Font& font, float dpi);
+    const Glyph& glyph(OpenFont& font, unsigned index);
+    // Calls `place(glyph, pen_x)` for each character of `text`, pen_x in 1/64 pixel from the
+    // start; returns the advance of the whole text in 1/64 pixel.
+    template <typename Place>
+    long lay_out(OpenFont& font, std::string_view text, Place place);
 
-    bool m_ttf_ready = false;
+    FT_LibraryRec_* m_library = nullptr;
     _FcConfig* m_config = nullptr;
     std::map<FaceKey, std::optional<std::string>> m_paths;
-    std::map<FontKey, FontHandle> m_fonts; // a null handle remembers a font that failed
+    std::map<FontKey, std::unique_ptr<OpenFont>> m_fonts; // null for a font that failed
 };
 
 } // namespace selka::ui

@@ -11,7 +11,7 @@ constexpr float dpi = 96;
 const Font arial{.family = "Arial", .size_points = 6.75f};
 const Font sans_serif{.family = "MS Sans Serif", .size_points = 9.75f};
 
-// SDL_ttf sizes are whole points at 72 dpi, so the label sizes must be converted to pixels.
+// Faces are set to a pixel em size, so the label sizes in points are converted at the dpi.
 TEST(TtfFontsTest, PointSizesBecomePixelsAtTheDisplayResolution) {
     struct Case {
         float points;
@@ -44,6 +44,19 @@ TEST(TtfFontsTest, SpacesAreAdvance) {
     EXPECT_GT(fonts.text_width(sans_serif, dpi, " "), 0);
     EXPECT_EQ(fonts.text_width(sans_serif, dpi, ""), 0);
     EXPECT_GT(fonts.line_height(sans_serif, dpi), fonts.line_height(arial, dpi));
+}
+
+// After fontconfig's memory is given back, faces found before still draw, and a new one is found
+// by loading it again.
+TEST(TtfFontsTest, FacesAreFoundAgainAfterTheConfigIsReleased) {
+    TtfFonts fonts;
+    fonts.prepare(sans_serif, dpi);
+    const int before = fonts.text_width(sans_serif, dpi, "Inventory");
+    fonts.release_font_config();
+    EXPECT_EQ(fonts.text_width(sans_serif, dpi, "Inventory"), before);
+    const Font larger{.family = "Arial", .size_points = 12};
+    EXPECT_GT(fonts.text_width(larger, dpi, "Inventory"), 0);
+    EXPECT_TRUE(fonts.face_path("Arial", true, false));
 }
 
 class DrawLineTest : public ::testing::Test {
@@ -102,6 +115,25 @@ TEST_F(DrawLineTest, StaysInsideTheClipAndTheCanvas) {
                 ASSERT_EQ(at(x, y), ground) << x << "," << y;
         }
     EXPECT_GT(inside, 0);
+}
+
+// Truncated and stray UTF-8 bytes, also at the very end of the text, are drawn as a replacement
+// and never read past the text.
+TEST_F(DrawLineTest, MalformedUtf8IsDrawnSafely) {
+    const PixelRect clip{0, 0, width, 20};
+    for (std::string_view text : {"\xC3", "ab\xE2\x82", "\xF0\x9F\x98", "\xFF",
+                                  "a\x80"
+                                  "b",
+                                  "\xC3\xA9"}) {
+        const std::string copy(text); // no terminator to lean on after the last byte
+        std::string_view view(copy.data(), copy.size());
+        EXPECT_GT(m_fonts.text_width(sans_serif, dpi, view), 0) << copy;
+        m_fonts.draw_line(canvas(), 0, 0, clip, sans_serif, dpi, ink, view);
+    }
+    EXPECT_GT(count(ink), 0);
+    for (int y = 20; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(at(x, y), ground);
 }
 
 TEST_F(DrawLineTest, BlankTextDrawsNothing) {
