@@ -52,7 +52,7 @@ int RunApplication(const ApplicationInfo& info) {
             const Form form(id);
             for (const SceneObject& object : form.objects())
                 if (object.font)
-                    fonts.prepare(*object.font, platform.dpi());
+                    fonts.prepare(*object.font);
         }
         fonts.release_font_config();
         status = run_application(platform, fonts, info);

@@ -82,8 +82,8 @@ TtfFonts::TtfFonts() {
     }
 }
 
-void TtfFonts::prepare(const Font& font, float dpi) {
-    open(font, dpi);
+void TtfFonts::prepare(const Font& font) {
+    face_path(font.family, font.weight >= bold_weight, font.italic);
 }
 
 void TtfFonts::release_font_config() {

@@ -34,8 +34,8 @@ public:
     void draw_line(const Canvas& canvas, int x, int y, PixelRect clip, const Font& font, float dpi,
                    std::uint32_t color, std::string_view text) override;
 
-    // Finds and opens `font` at `dpi` now rather than at its first use.
-    void prepare(const Font& font, float dpi);
+    // Finds the face of `font` now rather than at its first use (it is opened at first use).
+    void prepare(const Font& font);
     // Frees fontconfig's configuration and caches, which only finding faces needs; a face asked
     // for later loads them again.
     void release_font_config();

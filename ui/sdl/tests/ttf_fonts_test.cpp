@@ -50,7 +50,7 @@ TEST(TtfFontsTest, SpacesAreAdvance) {
 // by loading it again.
 TEST(TtfFontsTest, FacesAreFoundAgainAfterTheConfigIsReleased) {
     TtfFonts fonts;
-    fonts.prepare(sans_serif, dpi);
+    fonts.prepare(sans_serif);
     const int before = fonts.text_width(sans_serif, dpi, "Inventory");
     fonts.release_font_config();
     EXPECT_EQ(fonts.text_width(sans_serif, dpi, "Inventory"), before);
