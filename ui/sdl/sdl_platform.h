@@ -1,7 +1,9 @@
 #pragma once
 
 // The windowing layer on SDL2's video subsystem (X11 in practice). SDL must have been started
-// with SDL_INIT_VIDEO before one is made, and stopped only after it is gone.
+// with SDL_INIT_VIDEO before one is made, and stopped only after it is gone. On X11 it waits for
+// input on the X connection itself rather than in SDL (see wait_on_x), and SDL turns SIGINT and
+// SIGTERM into Input::quit.
 
 #include "ui/platform.h"
 
@@ -30,8 +32,8 @@ public:
     // is also the grey of the standard 16-colour palette the icon is drawn in.
     static constexpr std::uint32_t classic_button_face = 0xC0C0C0;
 
-    // Sets the hints our windows rely on. `icon` (may be empty) is shown by the inventory
-    // window; its pixels must outlive the platform.
+    // Sets the hints our windows rely on. `icon` (may be empty) is given to every window; the
+    // window manager shows it for the inventory. Its pixels must outlive the platform.
     explicit SdlPlatform(WindowIcon icon = {});
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
