@@ -51,12 +51,15 @@ file -b "$root/usr/bin/Selka" | grep -q ', stripped' || die "the packaged execut
 depends=$(field Depends)
 echo "Depends: $depends"
 tr ',' '\n' <<<"$depends" | awk '{ print $1 }' | sed '/^$/d' | sort -u >"$scratch/depends"
-for package in libsdl2-2.0-0 libsdl2-ttf-2.0-0 libfontconfig1; do
+# The windows and the fonts' faces come from shared libraries whatever else is linked in.
+for package in libsdl2-2.0-0 libfontconfig1; do
     grep -qx "$package" "$scratch/depends" || die "Depends lacks $package: $depends"
 done
 : >"$scratch/needed-packages"
 readelf -d "$root/usr/bin/Selka" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | while read -r lib; do
-    path=$(ldd "$root/usr/bin/Selka" | awk -v l="$lib" '$1 == l { print $3 }')
+    # "name => path (address)", or "path (address)" for the dynamic loader.
+    path=$(ldd "$root/usr/bin/Selka" | awk -v l="$lib" '$1 == l && $2 == "=>" { print $3; exit }
+        $1 ~ ("/" l "$") { print $1; exit }')
     [[ -n "$path" ]] || die "ldd does not resolve $lib"
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null ||
         dpkg -S "/usr$path" 2>/dev/null) || die "no package holds $path"
