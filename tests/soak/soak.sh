@@ -7,7 +7,8 @@
 # at that point of the demo. When the program ends it is started again.
 #
 # Usage: soak.sh SELKA_BINARY SECONDS [SEED]
-#   The same seed gives the same sequence of actions (their timing varies with the machine).
+#   The same seed gives the same random choices in the same order; what they meet depends on the
+#   windows on screen at the time, and their timing on the machine. The seed is printed.
 #   SOAK_FAULT_DIR: where the evidence of a fault is kept (default: ./soak-fault-SEED).
 #   SOAK_LOG: a file to keep the log of every action in (it is written in any case, and kept
 #   with the evidence of each fault).
@@ -54,8 +55,9 @@ log() { echo "$(($(now_ms) - soak_start_ms)) run $runs round $rounds: $*" >>"$ac
 keep_going=${SOAK_KEEP_GOING:-0}
 faults=0
 
-# fault MESSAGE: keeps the evidence and ends the soak, or with SOAK_KEEP_GOING ends this run of
-# the program and starts the next one (a fault inside `check` returns through FaultInRun).
+# fault MESSAGE: keeps the evidence and ends the soak; with SOAK_KEEP_GOING it kills what is left
+# of this run of the program instead, and the caller returns at once so that the main loop starts
+# the next run.
 fault() {
     faults=$((faults + 1))
     local dir="$fault_dir/$faults"
