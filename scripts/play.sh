@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset play >/dev/null
 cmake --build --preset play
-exec ./build/play/bin/selka-script tools/playthrough.script
+exec ./build/play/bin/Selka
