@@ -40,7 +40,7 @@ Canvas HeadlessPlatform::screen(WindowId id) {
     return {w.screen.data(), w.width, w.height, w.width};
 }
 
-void HeadlessPlatform::create_window(const WindowSpec& request) {
+void HeadlessPlatform::create_window(const WindowOptions& request) {
     Window& w = m_windows[index(request.id)];
     Window counts;
     counts.creations = w.creations;

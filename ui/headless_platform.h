@@ -33,7 +33,7 @@ public:
     struct Window {
         bool exists = false;
         bool shown = false;
-        WindowSpec request;
+        WindowOptions request;
         std::string title;
         int width = 0;
         int height = 0;
@@ -76,7 +76,7 @@ public:
     // One line per call that changed a window: "create Form2", "show Form2", "destroy Form2".
     const std::vector<std::string>& log() const { return m_log; }
 
-    void create_window(const WindowSpec& request) override;
+    void create_window(const WindowOptions& request) override;
     void show_window(WindowId id) override;
     void destroy_window(WindowId id) override;
     Canvas canvas(WindowId id) override;

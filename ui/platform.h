@@ -16,7 +16,7 @@ namespace selka::ui {
 
 // How a window is made: the scene is borderless, maximized and has no task bar button; the
 // inventory is an ordinary sizable window with the program's icon and a task bar button.
-struct WindowSpec {
+struct WindowOptions {
     WindowId id{};
     std::string_view title;
     bool scene = false;
@@ -49,7 +49,7 @@ public:
     virtual ~Platform() = default;
 
     // Builds the window, hidden. At most one window per id exists at a time.
-    virtual void create_window(const WindowSpec& spec) = 0;
+    virtual void create_window(const WindowOptions& options) = 0;
     // Shows it (the scene maximized), brings it to the front and activates it.
     virtual void show_window(WindowId id) = 0;
     // Destroys it at once; no input is reported for it afterwards.

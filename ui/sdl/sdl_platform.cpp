@@ -69,7 +69,7 @@ SdlPlatform::~SdlPlatform() {
         destroy_window(static_cast<WindowId>(i));
 }
 
-void SdlPlatform::create_window(const WindowSpec& request) {
+void SdlPlatform::create_window(const WindowOptions& request) {
     Window& w = m_windows.at(slot(request.id));
     if (w.window)
         return;

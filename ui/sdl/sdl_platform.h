@@ -39,7 +39,7 @@ public:
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
-    void create_window(const WindowSpec& request) override;
+    void create_window(const WindowOptions& request) override;
     void show_window(WindowId id) override;
     void destroy_window(WindowId id) override;
     Canvas canvas(WindowId id) override;
