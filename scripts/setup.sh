@@ -11,7 +11,7 @@ packages=(
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(
-        clang libclang-rt-14-dev
+        clang libclang-rt-14-dev clang-format git
         googletest libgtest-dev libbenchmark-dev libgif-dev
         xvfb openbox xdotool wmctrl x11-utils imagemagick
         desktop-file-utils appstream dpkg-dev file valgrind
