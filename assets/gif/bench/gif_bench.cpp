@@ -4,6 +4,7 @@
 
 #include "assets/artwork/embedded.h"
 #include "assets/gif/gif_decoder.h"
+#include "assets/gif/tests/giflib_reference.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -15,26 +16,12 @@
 
 namespace {
 
-struct MemoryInput {
-    std::span<const std::uint8_t> bytes;
-    std::size_t pos = 0;
-};
-
-int read_memory(GifFileType* gif, GifByteType* buffer, int wanted) {
-    auto* input = static_cast<MemoryInput*>(gif->UserData);
-    const std::size_t n =
-        std::min(static_cast<std::size_t>(wanted), input->bytes.size() - input->pos);
-    std::memcpy(buffer, input->bytes.data() + input->pos, n);
-    input->pos += n;
-    return static_cast<int>(n);
-}
-
 // giflib's way to the same result: slurp the file, then look every index up in the image's
 // colour table, transparent where the Graphic Control Extension says so.
 std::vector<std::uint32_t> giflib_decode(std::span<const std::uint8_t> bytes) {
-    MemoryInput input{bytes};
+    selka::gif::testing::MemoryInput input{bytes};
+    GifFileType* gif = selka::gif::testing::open_giflib(input);
     int error = 0;
-    GifFileType* gif = DGifOpen(&input, read_memory, &error);
     std::vector<std::uint32_t> pixels;
     if (gif && DGifSlurp(gif) == GIF_OK) {
         const SavedImage& image = gif->SavedImages[0];

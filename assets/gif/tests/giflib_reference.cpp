@@ -10,11 +10,6 @@ namespace selka::gif::testing {
 
 namespace {
 
-struct MemoryInput {
-    std::span<const std::uint8_t> bytes;
-    std::size_t pos = 0;
-};
-
 int read_memory(GifFileType* gif, GifByteType* buffer, int wanted) {
     auto* input = static_cast<MemoryInput*>(gif->UserData);
     const std::size_t n =
@@ -26,10 +21,14 @@ int read_memory(GifFileType* gif, GifByteType* buffer, int wanted) {
 
 } // namespace
 
+GifFileType* open_giflib(MemoryInput& input) {
+    int error = 0;
+    return DGifOpen(&input, read_memory, &error);
+}
+
 std::optional<Reference> giflib_decode(std::span<const std::uint8_t> bytes) {
     MemoryInput input{bytes};
-    int error = 0;
-    GifFileType* gif = DGifOpen(&input, read_memory, &error);
+    GifFileType* gif = open_giflib(input);
     if (!gif) {
         return std::nullopt;
     }
@@ -72,6 +71,7 @@ std::optional<Reference> giflib_decode(std::span<const std::uint8_t> bytes) {
         }
         result = std::move(ref);
     }
+    int error = 0;
     DGifCloseFile(gif, &error);
     return result;
 }

@@ -6,6 +6,7 @@
 #include "assets/picture.h"
 
 #include <cstdint>
+#include <gif_lib.h>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,15 @@ struct Reference {
     int image_width = 0;
     std::vector<std::uint32_t> colours; // the colour table the image uses, 0x00RRGGBB
 };
+
+// Bytes in memory for giflib to read; must outlive the decoder opened on them.
+struct MemoryInput {
+    std::span<const std::uint8_t> bytes;
+    std::size_t pos = 0;
+};
+
+// A giflib decoder reading `input`, or null when giflib refuses the header.
+GifFileType* open_giflib(MemoryInput& input);
 
 // Nothing when giflib refuses the file.
 std::optional<Reference> giflib_decode(std::span<const std::uint8_t> bytes);
