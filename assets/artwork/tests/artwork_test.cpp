@@ -211,6 +211,25 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The smallest rectangle (inclusive pixel bounds) holding every pixel that is not `ground`.
+struct Extent {
+    int min_x, max_x, min_y, max_y;
+};
+Extent figure_extent(const IndexedImage& image, std::uint8_t ground) {
+    Extent e{image.width, -1, image.height, -1};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.indices[static_cast<std::size_t>(y) * image.width + x] != ground) {
+                e.min_x = std::min(e.min_x, x);
+                e.max_x = std::max(e.max_x, x);
+                e.min_y = std::min(e.min_y, y);
+                e.max_y = std::max(e.max_y, y);
+            }
+        }
+    }
+    return e;
+}
+
 TEST(CharacterPicture, KeyColourGroundAndFigure) {
     const IndexedImage c = draw_character();
     ASSERT_EQ(c.width, 56);
@@ -219,23 +238,12 @@ TEST(CharacterPicture, KeyColourGroundAndFigure) {
     EXPECT_EQ(c.palette[12], (Rgb{64, 0, 255}));
     EXPECT_EQ(std::count(c.palette.begin(), c.palette.end(), Rgb{64, 0, 255}), 1);
 
-    int clear = 0, min_x = 56, max_x = -1, min_y = 114, max_y = -1;
-    for (int y = 0; y < c.height; ++y) {
-        for (int x = 0; x < c.width; ++x) {
-            if (c.indices[static_cast<std::size_t>(y) * c.width + x] == 12) {
-                ++clear;
-                continue;
-            }
-            min_x = std::min(min_x, x);
-            max_x = std::max(max_x, x);
-            min_y = std::min(min_y, y);
-            max_y = std::max(max_y, y);
-        }
-    }
-    EXPECT_EQ(min_x, 6);
-    EXPECT_EQ(max_x, 51);
-    EXPECT_EQ(min_y, 18);
-    EXPECT_EQ(max_y, 111);
+    const auto clear = std::count(c.indices.begin(), c.indices.end(), std::uint8_t{12});
+    const Extent figure = figure_extent(c, 12);
+    EXPECT_EQ(figure.min_x, 6);
+    EXPECT_EQ(figure.max_x, 51);
+    EXPECT_EQ(figure.min_y, 18);
+    EXPECT_EQ(figure.max_y, 111);
     EXPECT_NEAR(clear, 3712, 3712 * 3 / 100);
 }
 
@@ -249,7 +257,6 @@ TEST(SurfboardPicture, NavyOvalWithABlackOutline) {
     EXPECT_EQ(s.palette[14], (Rgb{255, 255, 255}));
 
     int count[256] = {};
-    int min_x = 118, max_x = -1, min_y = 62, max_y = -1;
     auto at = [&](int x, int y) -> int {
         if (x < 0 || y < 0 || x >= s.width || y >= s.height) {
             return 14;
@@ -260,12 +267,6 @@ TEST(SurfboardPicture, NavyOvalWithABlackOutline) {
         for (int x = 0; x < s.width; ++x) {
             int i = at(x, y);
             ++count[i];
-            if (i != 14) {
-                min_x = std::min(min_x, x);
-                max_x = std::max(max_x, x);
-                min_y = std::min(min_y, y);
-                max_y = std::max(max_y, y);
-            }
             if (i == 6) {
                 // The fill never touches the ground: the outline closes it all round.
                 EXPECT_NE(at(x - 1, y), 14);
@@ -279,10 +280,11 @@ TEST(SurfboardPicture, NavyOvalWithABlackOutline) {
     EXPECT_NEAR(count[14], 4279, 4279 * 3 / 100);
     EXPECT_NEAR(count[6], 2825, 2825 * 3 / 100);
     EXPECT_NEAR(count[0], 212, 212 * 5 / 100);
-    EXPECT_EQ(min_x, 9);
-    EXPECT_EQ(max_x, 107);
-    EXPECT_EQ(min_y, 14);
-    EXPECT_EQ(max_y, 52);
+    const Extent board = figure_extent(s, 14);
+    EXPECT_EQ(board.min_x, 9);
+    EXPECT_EQ(board.max_x, 107);
+    EXPECT_EQ(board.min_y, 14);
+    EXPECT_EQ(board.max_y, 52);
 }
 
 TEST(IconImages, ThreeMaskedImagesInTheirPalettes) {
