@@ -8,18 +8,6 @@
 
 namespace selka::ui {
 
-namespace {
-
-void fill(const Canvas& canvas, PixelRect rect, std::uint32_t color) {
-    rect = rect.intersect(canvas.bounds());
-    for (int y = rect.y; y < rect.bottom(); ++y) {
-        std::uint32_t* row = &canvas.at(rect.x, y);
-        std::fill(row, row + rect.width, color);
-    }
-}
-
-} // namespace
-
 std::uint32_t back_color(const FormStyle& style, std::uint32_t button_face) {
     return style.back_color == selka::button_face ? button_face : to_canvas_color(style.back_color);
 }

@@ -24,9 +24,10 @@ struct Scene {
     Scene() {
         platform.create_window({.id = WindowId::Form1,
                                 .title = "Form1",
-                                .scene = true,
+                                .kind = WindowKind::scene,
                                 .client_width = 632,
-                                .client_height = 480});
+                                .client_height = 480,
+                                .owner = {}});
         platform.show_window(WindowId::Form1);
     }
 
