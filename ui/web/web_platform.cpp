@@ -1,0 +1,182 @@
+#include "ui/web/web_platform.h"
+
+#include "ui/web/page_api.h"
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+namespace selka::ui {
+
+namespace {
+
+// The page numbers input kinds, keys and windows as we do (ui/web/page.js).
+static_assert(static_cast<int>(Input::Kind::motion) == 0 &&
+              static_cast<int>(Input::Kind::quit) == 7);
+static_assert(static_cast<int>(Key::other) == 0 && static_cast<int>(Key::escape) == 3);
+static_assert(offsetof(PageInput, at) == 32);
+
+int kind_number(WindowKind kind) {
+    switch (kind) {
+    case WindowKind::scene:
+        return 0;
+    case WindowKind::inventory:
+        return 1;
+    case WindowKind::message:
+        return 2;
+    }
+    return 1;
+}
+
+Toplevel toplevel_at(int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < window_count)
+        return static_cast<WindowId>(index);
+    return Toplevel::message();
+}
+
+} // namespace
+
+WebPlatform::WebPlatform(PageIcon icon, std::uint32_t button_face) : m_button_face(button_face) {
+    selka_page_init(button_face);
+    if (!icon.argb.empty() &&
+        icon.argb.size() >= static_cast<std::size_t>(icon.width) * icon.height)
+        selka_page_set_icon(icon.argb.data(), icon.width, icon.height);
+    m_epoch = selka_page_now();
+}
+
+WebPlatform::~WebPlatform() {
+    destroy_window(Toplevel::message());
+    for (WindowId id : {WindowId::Form1, WindowId::Form2})
+        destroy_window(id);
+}
+
+void WebPlatform::create_window(const WindowOptions& request) {
+    Window& w = m_windows[request.id.index()];
+    if (w.exists)
+        return;
+    const std::string title(request.title);
+    const int owner = request.owner ? static_cast<int>(Toplevel(*request.owner).index()) : -1;
+    selka_page_create(static_cast<int>(request.id.index()), kind_number(request.kind),
+                      title.c_str(), request.client_width, request.client_height, owner);
+    w.exists = true;
+}
+
+void WebPlatform::show_window(Toplevel id) {
+    if (m_windows[id.index()].exists)
+        selka_page_show(static_cast<int>(id.index()));
+}
+
+void WebPlatform::destroy_window(Toplevel id) {
+    Window& w = m_windows[id.index()];
+    if (!w.exists)
+        return;
+    selka_page_destroy(static_cast<int>(id.index()));
+    w = Window{};
+}
+
+Canvas WebPlatform::canvas(Toplevel id) {
+    Window& w = m_windows[id.index()];
+    if (!w.exists)
+        return {};
+    int size[2] = {0, 0};
+    selka_page_client_size(static_cast<int>(id.index()), size);
+    if (size[0] != w.width || size[1] != w.height) {
+        w.width = std::max(size[0], 0);
+        w.height = std::max(size[1], 0);
+        w.pixels.assign(static_cast<std::size_t>(w.width) * w.height, m_button_face);
+    }
+    return {w.pixels.data(), w.width, w.height, w.width};
+}
+
+void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
+    Window& w = m_windows[id.index()];
+    if (!w.exists || rects.empty())
+        return;
+    std::vector<int> boxes;
+    boxes.reserve(rects.size() * 4);
+    for (const PixelRect& rect : rects) {
+        const PixelRect r = rect.intersect({0, 0, w.width, w.height});
+        if (r.empty())
+            continue;
+        boxes.insert(boxes.end(), {r.x, r.y, r.width, r.height});
+    }
+    if (!boxes.empty())
+        selka_page_present(static_cast<int>(id.index()), w.pixels.data(), w.width, w.height,
+                           boxes.data(), static_cast<int>(boxes.size() / 4));
+}
+
+double WebPlatform::elapsed_ms() const {
+    return selka_page_now() - m_epoch;
+}
+
+Millis WebPlatform::now() {
+    return static_cast<Millis>(std::floor(elapsed_ms()));
+}
+
+float WebPlatform::dpi() const {
+    return static_cast<float>(96 * selka_page_pixel_ratio());
+}
+
+int WebPlatform::click_count(const std::optional<Press>& before, const Press& press,
+                             double pixel_ratio) {
+    if (!before || before->window != press.window || before->button != press.button)
+        return 1;
+    const double distance = double_click_distance * pixel_ratio;
+    const bool near =
+        std::abs(press.x - before->x) <= distance && std::abs(press.y - before->y) <= distance;
+    const bool soon = press.at - before->at <= double_click_ms;
+    return near && soon ? before->clicks + 1 : 1;
+}
+
+std::optional<Input> WebPlatform::take_input() {
+    PageInput in{};
+    while (selka_page_next_input(&in)) {
+        const Toplevel window = toplevel_at(in.window);
+        const auto kind = static_cast<Input::Kind>(in.kind);
+        if (kind != Input::Kind::quit && !m_windows[window.index()].exists)
+            continue; // input queued for a window destroyed since
+        Input input{.kind = kind,
+                    .window = window,
+                    .x = in.x,
+                    .y = in.y,
+                    .button = in.button,
+                    .clicks = 0,
+                    .key = static_cast<Key>(in.key),
+                    .buttons_held = static_cast<std::int16_t>(in.buttons),
+                    .shift = static_cast<std::int16_t>(in.shift)};
+        if (kind == Input::Kind::press) {
+            Press press{window, in.button, in.x, in.y, in.at - m_epoch, 0};
+            press.clicks = click_count(m_last_press, press, selka_page_pixel_ratio());
+            m_last_press = press;
+            input.clicks = press.clicks;
+        } else if (kind == Input::Kind::release) {
+            input.clicks = m_last_press ? m_last_press->clicks : 1;
+        }
+        return input;
+    }
+    return std::nullopt;
+}
+
+// Every wait hands control back to the browser: the page wakes us at its next input, or its one
+// timer does at the instant, rounded up to the next whole millisecond so that the wait never ends
+// just before it. Nothing runs in between.
+std::optional<Input> WebPlatform::wait_input(std::optional<Millis> until) {
+    for (;;) {
+        if (std::optional<Input> input = take_input())
+            return input;
+        if (!until) {
+            selka_page_wait(-1);
+            continue;
+        }
+        const double left = static_cast<double>(*until) - elapsed_ms();
+        if (left <= 0)
+            return std::nullopt;
+        selka_page_wait(std::ceil(left));
+    }
+}
+
+void WebPlatform::show_end_screen() {
+    selka_page_end();
+}
+
+} // namespace selka::ui
