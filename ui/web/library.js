@@ -50,7 +50,7 @@ mergeInto(LibraryManager.library, {
         HEAP32[at + 5] = next.key || 0;
         HEAP32[at + 6] = next.buttons || 0;
         HEAP32[at + 7] = next.shift || 0;
-        HEAPF64[(input + 32) >> 3] = next.at;
+        HEAP32[at + 8] = next.clicks || 0;
         return 1;
     },
     // Unwinds the program's stack (Asyncify) and resumes it when the page wakes it.

@@ -19,6 +19,11 @@ var SelkaPage = (function () {
     const resizeEdge = 5;
     // How much of a dragged title bar stays inside the viewport, CSS pixels.
     const keepVisible = 32;
+    // Two presses of a button on a canvas make a double click when the second comes within this
+    // time of the first and this near it on both axes (CSS pixels), with no other press on the
+    // page between them, as on the desktop. Further quick presses count on: 3, 4, ...
+    const doubleClickMs = 500;
+    const doubleClickDistance = 4;
 
     const queue = [];
     let wakeUp = null; // resumes the program's wait
@@ -29,6 +34,7 @@ var SelkaPage = (function () {
     let iconUrl = '';
     let ended = false;
     let textContext = null;
+    let lastPress = null; // the page's last press: where, which button, when, its click count
 
     function pixelRatio() {
         return window.devicePixelRatio || 1;
@@ -80,6 +86,25 @@ var SelkaPage = (function () {
         return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
     }
 
+    // Every press on the page (seen first, in the capture phase) continues or ends a run of
+    // clicks.
+    function notePress(e) {
+        const p = lastPress;
+        const again = p && p.target === e.target && p.button === e.button &&
+            e.timeStamp - p.at <= doubleClickMs &&
+            Math.abs(e.clientX - p.x) <= doubleClickDistance &&
+            Math.abs(e.clientY - p.y) <= doubleClickDistance;
+        lastPress = {
+            target: e.target, button: e.button, x: e.clientX, y: e.clientY, at: e.timeStamp,
+            clicks: again ? p.clicks + 1 : 1,
+        };
+    }
+
+    function clicksOf(e) {
+        return lastPress && lastPress.target === e.target && lastPress.button === e.button
+            ? lastPress.clicks : 1;
+    }
+
     // The pointer's position in the canvas's device pixels.
     function pointerInput(w, kind, e, button) {
         const rect = w.canvas.getBoundingClientRect();
@@ -93,7 +118,7 @@ var SelkaPage = (function () {
             button: button,
             buttons: e.buttons & 7, // 1 left, 2 right, 4 middle, as ours
             shift: shiftState(e),
-            at: e.timeStamp,
+            clicks: kind === Kind.motion ? 0 : clicksOf(e),
         });
     }
 
@@ -119,6 +144,8 @@ var SelkaPage = (function () {
             if (e.button >= 0) {
                 // Another button went down or up while one is held.
                 const down = (e.buttons & buttonBit(e.button)) !== 0;
+                if (down)
+                    notePress(e);
                 pointerInput(w, down ? Kind.press : Kind.release, e, ourButton(e.button));
                 return;
             }
@@ -142,7 +169,7 @@ var SelkaPage = (function () {
                 active.element.classList.remove('selka-active');
             active = w;
             w.element.classList.add('selka-active');
-            push({ kind: Kind.focused, window: w.number, at: performance.now() });
+            push({ kind: Kind.focused, window: w.number });
         }
         w.element.focus({ preventScroll: true });
     }
@@ -174,7 +201,7 @@ var SelkaPage = (function () {
         w.canvas.height = height;
         w.image = null;
         if (w.shown)
-            push({ kind: Kind.exposed, window: w.number, at: performance.now() });
+            push({ kind: Kind.exposed, window: w.number });
     }
 
     function setClientCss(w, width, height) {
@@ -196,7 +223,7 @@ var SelkaPage = (function () {
         b.addEventListener('click', function (e) {
             e.stopPropagation();
             if (action === 'close')
-                push({ kind: Kind.close, window: w.number, at: e.timeStamp });
+                push({ kind: Kind.close, window: w.number });
             else if (action === 'minimize')
                 minimize(w);
             else if (action === 'maximize')
@@ -516,7 +543,7 @@ var SelkaPage = (function () {
             : KeyCode.other;
         if (key !== KeyCode.other)
             e.preventDefault();
-        push({ kind: Kind.key, window: target.number, key: key, shift: shiftState(e), at: e.timeStamp });
+        push({ kind: Kind.key, window: target.number, key: key, shift: shiftState(e) });
     }
 
     function onResize() {
@@ -535,6 +562,7 @@ var SelkaPage = (function () {
     function init(buttonFace) {
         document.documentElement.style.setProperty('--selka-face', hex(buttonFace));
         addEventListener('resize', onResize);
+        addEventListener('pointerdown', notePress, true);
         addEventListener('keydown', onKey);
     }
 

@@ -8,8 +8,7 @@
 
 namespace selka::ui {
 
-// One piece of the page's input, as the page writes it: the fields of Input in their numbers,
-// and the instant it happened on the page's clock (ms).
+// One piece of the page's input, as the page writes it: the fields of Input in their numbers.
 struct PageInput {
     std::int32_t kind;
     std::int32_t window;
@@ -19,7 +18,7 @@ struct PageInput {
     std::int32_t key;
     std::int32_t buttons;
     std::int32_t shift;
-    double at;
+    std::int32_t clicks;
 };
 
 extern "C" {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace selka::ui {
@@ -14,7 +15,6 @@ namespace {
 static_assert(static_cast<int>(Input::Kind::motion) == 0 &&
               static_cast<int>(Input::Kind::quit) == 7);
 static_assert(static_cast<int>(Key::other) == 0 && static_cast<int>(Key::escape) == 3);
-static_assert(offsetof(PageInput, at) == 32);
 
 int kind_number(WindowKind kind) {
     switch (kind) {
@@ -117,17 +117,6 @@ float WebPlatform::dpi() const {
     return static_cast<float>(96 * selka_page_pixel_ratio());
 }
 
-int WebPlatform::click_count(const std::optional<Press>& before, const Press& press,
-                             double pixel_ratio) {
-    if (!before || before->window != press.window || before->button != press.button)
-        return 1;
-    const double distance = double_click_distance * pixel_ratio;
-    const bool near =
-        std::abs(press.x - before->x) <= distance && std::abs(press.y - before->y) <= distance;
-    const bool soon = press.at - before->at <= double_click_ms;
-    return near && soon ? before->clicks + 1 : 1;
-}
-
 std::optional<Input> WebPlatform::take_input() {
     PageInput in{};
     while (selka_page_next_input(&in)) {
@@ -135,24 +124,15 @@ std::optional<Input> WebPlatform::take_input() {
         const auto kind = static_cast<Input::Kind>(in.kind);
         if (kind != Input::Kind::quit && !m_windows[window.index()].exists)
             continue; // input queued for a window destroyed since
-        Input input{.kind = kind,
-                    .window = window,
-                    .x = in.x,
-                    .y = in.y,
-                    .button = in.button,
-                    .clicks = 0,
-                    .key = static_cast<Key>(in.key),
-                    .buttons_held = static_cast<std::int16_t>(in.buttons),
-                    .shift = static_cast<std::int16_t>(in.shift)};
-        if (kind == Input::Kind::press) {
-            Press press{window, in.button, in.x, in.y, in.at - m_epoch, 0};
-            press.clicks = click_count(m_last_press, press, selka_page_pixel_ratio());
-            m_last_press = press;
-            input.clicks = press.clicks;
-        } else if (kind == Input::Kind::release) {
-            input.clicks = m_last_press ? m_last_press->clicks : 1;
-        }
-        return input;
+        return Input{.kind = kind,
+                     .window = window,
+                     .x = in.x,
+                     .y = in.y,
+                     .button = in.button,
+                     .clicks = in.clicks,
+                     .key = static_cast<Key>(in.key),
+                     .buttons_held = static_cast<std::int16_t>(in.buttons),
+                     .shift = static_cast<std::int16_t>(in.shift)};
     }
     return std::nullopt;
 }

@@ -28,12 +28,6 @@ struct PageIcon {
 
 class WebPlatform final : public Platform {
 public:
-    // Two presses of the same button make a double click when the second comes within this time
-    // of the first and this far from it on either axis, in CSS pixels (device pixels divided by
-    // the device pixel ratio), as on the desktop.
-    static constexpr double double_click_ms = 500;
-    static constexpr double double_click_distance = 4;
-
     // Sets the page up (its colour, its listeners) with the button-face colour 0x00RRGGBB.
     // `icon` may be empty; its pixels are copied at once.
     WebPlatform(PageIcon icon, std::uint32_t button_face);
@@ -54,19 +48,6 @@ public:
     // Shows the page's end screen, with a link that plays the demo again.
     static void show_end_screen();
 
-    // The click count of a press at (x, y) device pixels at `at` ms after the one before it,
-    // `before` (its position, time and count, same window and button): 1 for a fresh press.
-    struct Press {
-        Toplevel window = WindowId::Form1;
-        int button = 0;
-        int x = 0;
-        int y = 0;
-        double at = 0;
-        int clicks = 0;
-    };
-    static int click_count(const std::optional<Press>& before, const Press& press,
-                           double pixel_ratio);
-
 private:
     struct Window {
         bool exists = false;
@@ -75,12 +56,11 @@ private:
         int height = 0;
     };
 
-    // The oldest queued input of a window that exists, with its click count.
+    // The oldest queued input of a window that exists.
     std::optional<Input> take_input();
     double elapsed_ms() const;
 
     std::array<Window, toplevel_count> m_windows;
-    std::optional<Press> m_last_press;
     std::uint32_t m_button_face;
     double m_epoch = 0; // the page's clock at start, ms
 };
