@@ -1,6 +1,7 @@
 // Plays the web build in the system's Chromium, headless, from the first frame to the end
-// screen, and then once more from its "Play again" link, checking what the page shows at each
-// step and keeping a screenshot of each.
+// screen, then once more from its "Play again" link, and a third time to the message box, which
+// the keyboard dismisses; it checks what the page shows at each step and keeps a screenshot of
+// each.
 //
 //   node browser_test.cjs SITE_DIR ARTEFACT_DIR            the play-through
 //   node browser_test.cjs SITE_DIR ARTEFACT_DIR --measure N   navigation to the first frame, N times
@@ -450,6 +451,23 @@ async function playAgain({ page, problems, shot }) {
     check(problems.length === 0, problems.join('\n'));
 }
 
+// Once more, quickly to the message box, which Return dismisses.
+async function endByKeyboard({ page, problems, shot }, url) {
+    await page.goto(url);
+    await firstFrame(page);
+    await page.mouse.click(centre(scene.board).x, centre(scene.board).y, { count: 2 });
+    await page.mouse.click(centre(scene.inventoryLabel).x, centre(scene.inventoryLabel).y);
+    await waitFor('the inventory window', () => shown(page, '.selka-window[data-window="1"]'));
+    const client = await rect(page, inventoryCanvas);
+    await page.mouse.click(client.x + centre(inventoryBoard).x, client.y + centre(inventoryBoard).y);
+    await waitFor('the message box', () => shown(page, '.selka-dialog'), 8000);
+    await page.keyboard.press('Enter');
+    await waitFor('the end screen', () => page.evaluate(() => !!document.querySelector('.selka-end')));
+    await shot('end-by-return');
+    ok('Return dismisses the message box');
+    check(problems.length === 0, problems.join('\n'));
+}
+
 // Navigation to the first frame on a fresh page and cache, `runs` times.
 async function measure(browser, url, runs) {
     const times = [];
@@ -481,6 +499,7 @@ async function main() {
         const session = await openPage(browser);
         await playThrough(session, url);
         await playAgain(session);
+        await endByKeyboard(session, url);
         console.log('browser test: all checks passed');
         return 0;
     } catch (e) {
