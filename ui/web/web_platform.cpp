@@ -2,6 +2,7 @@
 
 #include "ui/web/page_api.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -121,10 +122,9 @@ std::optional<Input> WebPlatform::take_input() {
     PageInput in{};
     while (selka_page_next_input(&in)) {
         const Toplevel window = toplevel_at(in.window);
-        const auto kind = static_cast<Input::Kind>(in.kind);
-        if (kind != Input::Kind::quit && !m_windows[window.index()].exists)
+        if (!m_windows[window.index()].exists)
             continue; // input queued for a window destroyed since
-        return Input{.kind = kind,
+        return Input{.kind = static_cast<Input::Kind>(in.kind),
                      .window = window,
                      .x = in.x,
                      .y = in.y,
