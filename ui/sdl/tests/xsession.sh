@@ -49,16 +49,18 @@ x_wait() {
     return 0
 }
 
-# x_start [--no-wm]: a new Xvfb (1024x768x24, 96 dpi) on the first free display, then openbox
-# (none with --no-wm).
+# x_start [--no-wm]: a new Xvfb (X_SCREEN, 1024x768x24 by default, 96 dpi) on the first free
+# display, then openbox (none with --no-wm). With X_XFT_DPI set, the server's resources say
+# Xft.dpi: X_XFT_DPI, as a desktop scaled by the user does.
 x_start() {
     X_TMP=$(mktemp -d /tmp/selka-x.XXXXXX)
     trap x_stop EXIT
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$X_TMP/display" \
+    Xvfb -displayfd 3 -screen 0 "${X_SCREEN:-1024x768x24}" -dpi 96 -nolisten tcp -noreset 3>"$X_TMP/display" \
         >"$X_TMP/xvfb.log" 2>&1 &
     X_PIDS+=($!)
     x_wait 10 test -s "$X_TMP/display" || x_die "Xvfb did not start: $(cat "$X_TMP/xvfb.log")"
     export DISPLAY=":$(head -n1 "$X_TMP/display")"
+    [[ -z "${X_XFT_DPI:-}" ]] || echo "Xft.dpi: $X_XFT_DPI" | xrdb -nocpp -merge -
     [[ "${1:-}" == --no-wm ]] && return 0
     setsid openbox --sm-disable >"$X_TMP/openbox.log" 2>&1 &
     X_PIDS+=($!)
