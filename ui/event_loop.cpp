@@ -222,6 +222,13 @@ void Application::ShowMessage(std::string_view text) {
     w.exists = w.shown = true;
     m_message = &box;
     m_platform.show_window(id);
+    if (!m_platform.canvas(id).pixels) {
+        // The windowing layer could not make it (and has said why): a box nobody can see
+        // would hold the program for ever.
+        destroy(id);
+        m_message = nullptr;
+        return;
+    }
     mark_whole(id);
     repaint();
     while (!m_ended && !box.dismissed()) {
