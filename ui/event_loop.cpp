@@ -64,11 +64,18 @@ void Application::handle(const Input& input) {
         return;
     case Input::Kind::motion:
     case Input::Kind::press:
-    case Input::Kind::release:
-        if (auto event = m_mouse.translate(*form, input, w.client))
+    case Input::Kind::release: {
+        // The mouse is routed in pixels of the layout.
+        const int s = scale();
+        Input at_layout = input;
+        at_layout.x = unscaled(input.x, s);
+        at_layout.y = unscaled(input.y, s);
+        const PixelRect client{0, 0, w.client.width / s, w.client.height / s};
+        if (auto event = m_mouse.translate(*form, at_layout, client))
             m_demo.dispatch(m_platform.now(), event->window, event->target, event->event,
                             event->args);
         return;
+    }
     case Input::Kind::key:
     case Input::Kind::focused:
     case Input::Kind::quit:
@@ -136,7 +143,7 @@ void Application::mark_whole(Toplevel id) {
 }
 
 void Application::repaint() {
-    PaintContext ctx{m_fonts, m_platform.dpi(), m_platform.button_face()};
+    PaintContext ctx{m_fonts, scale(), m_platform.button_face()};
     for (std::size_t i = 0; i < toplevel_count; ++i) {
         const Toplevel id =
             i < window_count ? Toplevel(static_cast<WindowId>(i)) : Toplevel::message();
@@ -161,13 +168,23 @@ void Application::window_created(WindowId id) {
     if (w.exists)
         return;
     const FormStyle& style = m_demo.form(id)->style();
-    m_platform.create_window(
-        {.id = id,
-         .title = style.caption,
-         .kind = style.border_style == 0 ? WindowKind::scene : WindowKind::inventory,
-         .client_width = style.client_width / twips_per_pixel,
-         .client_height = style.client_height / twips_per_pixel,
-         .owner = {}});
+    const bool scene = style.border_style == 0;
+    WindowOptions options{.id = id,
+                          .title = style.caption,
+                          .kind = scene ? WindowKind::scene : WindowKind::inventory,
+                          .client_width = style.client_width / twips_per_pixel * scale(),
+                          .client_height = style.client_height / twips_per_pixel * scale()};
+    // The inventory opens off the rows the ride crosses, where the platform chooses its place.
+    const Form* path = m_demo.form(WindowId::Form1);
+    if (!scene && path && window(WindowId::Form1).exists) {
+        // The character and the board under its feet.
+        const PixelRect rider = to_pixels(path->object(ObjectId::Image1)->rect);
+        const PixelRect board = to_pixels(path->object(ObjectId::Image5)->rect);
+        options.owner = WindowId::Form1;
+        options.keep_clear = {std::min(rider.y, board.y) * scale(),
+                              std::max(rider.bottom(), board.bottom()) * scale()};
+    }
+    m_platform.create_window(options);
     w.exists = true;
 }
 
@@ -184,8 +201,8 @@ void Application::invalidate(WindowId id, Rect old_rect, Rect new_rect) {
     Window& w = window(id);
     if (!w.shown)
         return; // a hidden window is painted whole when it is shown
-    w.dirty.add(to_pixels(old_rect), w.client);
-    w.dirty.add(to_pixels(new_rect), w.client);
+    w.dirty.add(scaled(to_pixels(old_rect), scale()), w.client);
+    w.dirty.add(scaled(to_pixels(new_rect), scale()), w.client);
 }
 
 // The message window, modal for the whole program: until it is dismissed this loop runs in
@@ -194,7 +211,7 @@ void Application::invalidate(WindowId id, Rect old_rect, Rect new_rect) {
 // alone.
 void Application::ShowMessage(std::string_view text) {
     const Toplevel id = Toplevel::message();
-    MessageWindow box(text, m_fonts, 1);
+    MessageWindow box(text, m_fonts, scale());
     m_platform.create_window({.id = id,
                               .title = m_info.title,
                               .kind = WindowKind::message,
@@ -205,6 +222,13 @@ void Application::ShowMessage(std::string_view text) {
     w.exists = w.shown = true;
     m_message = &box;
     m_platform.show_window(id);
+    if (!m_platform.canvas(id).pixels) {
+        // The windowing layer could not make it (and has said why): a box nobody can see
+        // would hold the program for ever.
+        destroy(id);
+        m_message = nullptr;
+        return;
+    }
     mark_whole(id);
     repaint();
     while (!m_ended && !box.dismissed()) {
@@ -215,6 +239,10 @@ void Application::ShowMessage(std::string_view text) {
     }
     destroy(id);
     m_message = nullptr;
+}
+
+int Application::scale() const {
+    return scale_for_dpi(m_platform.dpi());
 }
 
 std::optional<WindowId> Application::message_owner() {

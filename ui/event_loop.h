@@ -65,6 +65,8 @@ private:
     void destroy(Toplevel id);
     void mark_whole(Toplevel id);
     void repaint();
+    // Screen pixels to a pixel of the layout, each way, from the display's logical resolution.
+    int scale() const;
     // The shown form the message window opens on: the scene, else the inventory.
     std::optional<WindowId> message_owner();
     Window& window(Toplevel id) { return m_windows[id.index()]; }

@@ -1,5 +1,7 @@
 #include "ui/message_window.h"
 
+#include "ui/geometry.h"
+
 #include <algorithm>
 
 namespace selka::ui {
@@ -57,7 +59,8 @@ void dotted_frame(const Canvas& canvas, PixelRect r, int dot, PixelRect clip) {
 } // namespace
 
 MessageWindow::MessageWindow(std::string_view text, Fonts& fonts, int scale)
-    : m_text(text), m_fonts(fonts), m_scale(std::max(scale, 1)), m_dpi(96.0f * m_scale) {
+    : m_text(text), m_fonts(fonts), m_scale(std::max(scale, 1)),
+      m_dpi(layout_dpi * static_cast<float>(m_scale)) {
     const int s = m_scale;
     m_lines = layout_label(m_text, wrap_width * s, m_fonts, message_font, m_dpi);
     int text_width = 0;

@@ -6,6 +6,7 @@
 
 #include "assets/canvas.h"
 #include "logic/demo.h"
+#include "ui/geometry.h"
 
 #include <cstdint>
 #include <optional>
@@ -51,9 +52,12 @@ struct WindowOptions {
     WindowKind kind = WindowKind::inventory;
     int client_width = 0; // pixels, at normal size
     int client_height = 0;
-    // The message window's owner: the window it opens centred on and stays above. Nothing when
-    // no window is shown.
-    std::optional<WindowId> owner;
+    // The window this one is placed by: the message window opens centred on it; the inventory
+    // opens where it covers none of `keep_clear`. Nothing when there is none.
+    std::optional<WindowId> owner{};
+    // Rows of the owner that the window should not cover where the platform chooses its place:
+    // the rows the ride crosses.
+    Rows keep_clear{};
 };
 
 // The keys the program reads; all others come as `other`.
@@ -108,7 +112,9 @@ public:
 
     // The system's button-face colour, 0x00RRGGBB.
     virtual std::uint32_t button_face() const = 0;
-    // The display's logical resolution in dots per inch; 96 when the system reports none.
+    // The desktop's logical resolution in dots per inch, as the user's scaling sets it (never the
+    // monitor's physical size); 96 when the desktop reports none. The program draws at the whole
+    // number nearest to dpi / 96: canvases and input are in pixels of the screen.
     virtual float dpi() const = 0;
 };
 

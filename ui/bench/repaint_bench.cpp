@@ -26,14 +26,13 @@ struct Scene {
                                 .title = "Form1",
                                 .kind = WindowKind::scene,
                                 .client_width = 632,
-                                .client_height = 480,
-                                .owner = {}});
+                                .client_height = 480});
         platform.show_window(WindowId::Form1);
     }
 
     void paint(const DirtyRects& dirty) {
         Canvas canvas = platform.canvas(WindowId::Form1);
-        PaintContext ctx{fonts, platform.dpi(), platform.button_face()};
+        PaintContext ctx{fonts, 1, platform.button_face()};
         for (const PixelRect& r : dirty.rects())
             paint_form(canvas, form, r, ctx);
         platform.present(WindowId::Form1, dirty.rects());

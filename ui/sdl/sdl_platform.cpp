@@ -1,9 +1,12 @@
 #include "ui/sdl/sdl_platform.h"
 
+#include "ui/geometry.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <climits>
 #include <cstdio>
@@ -31,6 +34,32 @@ void on_hang_up(int) {
     hang_up = 1;
 }
 struct sigaction previous_hang_up {};
+
+// Xft.dpi in a resource database's text, if it is set there to a number.
+std::optional<float> xft_dpi_in(const char* resources) {
+    if (!resources)
+        return std::nullopt;
+    std::optional<float> dpi;
+    XrmInitialize();
+    if (XrmDatabase database = XrmGetStringDatabase(resources)) {
+        char* type = nullptr;
+        XrmValue value{};
+        if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+            dpi = parse_dpi(value.addr);
+        XrmDestroyDatabase(database);
+    }
+    return dpi;
+}
+
+// The desktop's logical resolution: Xft.dpi from the screen's resources, else from the server's,
+// where desktops set it when the user scales them.
+std::optional<float> xft_dpi(Display* display) {
+    char* screen_resources = XScreenResourceString(DefaultScreenOfDisplay(display));
+    std::optional<float> dpi = xft_dpi_in(screen_resources);
+    if (screen_resources)
+        XFree(screen_resources);
+    return dpi ? dpi : xft_dpi_in(XResourceManagerString(display));
+}
 
 Key key_of(SDL_Keycode code) {
     switch (code) {
@@ -83,10 +112,6 @@ SdlPlatform::SdlPlatform(WindowIcon icon)
     // A point-and-click scene is no reason to keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 
-    float hdpi = 0;
-    if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) == 0 && hdpi > 0)
-        m_dpi = hdpi;
-
     hang_up = 0;
     struct sigaction action {};
     action.sa_handler = on_hang_up;
@@ -124,6 +149,24 @@ void SdlPlatform::create_window(const WindowOptions& request) {
             width = usable.w;
             height = usable.h;
         }
+    } else if (request.kind == WindowKind::inventory && owner &&
+               request.keep_clear.top < request.keep_clear.bottom) {
+        // Off the owner's rows to keep clear, inside the work area of the owner's screen. The
+        // window manager puts its frame at the position; its size is a guess until the window
+        // is mapped: a title bar and thin borders.
+        constexpr int frame_width = 2, frame_height = 32;
+        SDL_Rect usable{};
+        int ox = 0, oy = 0;
+        SDL_GetWindowPosition(owner, &ox, &oy);
+        if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(owner), 0), &usable) ==
+            0) {
+            const Point at =
+                place_clear_of({usable.x, usable.y, usable.w, usable.h},
+                               {oy + request.keep_clear.top, oy + request.keep_clear.bottom},
+                               width + frame_width, height + frame_height);
+            x = at.x;
+            y = at.y;
+        }
     } else if (request.kind == WindowKind::message) {
         // Centred on its owner, on the owner's screen.
         x = y = SDL_WINDOWPOS_CENTERED;
@@ -151,6 +194,7 @@ void SdlPlatform::create_window(const WindowOptions& request) {
         if (SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11) {
             m_x_display = info.info.x11.display;
             m_x_fd = ConnectionNumber(m_x_display);
+            m_dpi = xft_dpi(m_x_display).value_or(layout_dpi);
         }
     }
 

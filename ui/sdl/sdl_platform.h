@@ -47,6 +47,8 @@ public:
     Millis now() override;
     std::optional<Input> wait_input(std::optional<Millis> until) override;
     std::uint32_t button_face() const override { return classic_button_face; }
+    // Xft.dpi of the X display once a window exists there; 96 elsewhere and before. Never the
+    // monitor's physical size.
     float dpi() const override { return m_dpi; }
 
     // The SDL window behind `id`, or null when it does not exist.

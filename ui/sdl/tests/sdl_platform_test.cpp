@@ -44,14 +44,12 @@ protected:
                                   .title = "Form1",
                                   .kind = WindowKind::scene,
                                   .client_width = 632,
-                                  .client_height = 480,
-                                  .owner = {}});
+                                  .client_height = 480});
         m_platform.create_window({.id = WindowId::Form2,
                                   .title = "Inventory",
                                   .kind = WindowKind::inventory,
                                   .client_width = 424,
-                                  .client_height = 84,
-                                  .owner = {}});
+                                  .client_height = 84});
     }
 
     std::uint32_t sdl_id(WindowId id) { return SDL_GetWindowID(m_platform.sdl_window(id)); }
@@ -83,8 +81,7 @@ TEST_F(SdlPlatformTest, WindowsAreMadeOnceWithTheirTitlesAndSizes) {
                               .title = "Inventory",
                               .kind = WindowKind::inventory,
                               .client_width = 424,
-                              .client_height = 84,
-                              .owner = {}});
+                              .client_height = 84});
     EXPECT_EQ(m_platform.sdl_window(WindowId::Form2), inventory);
 
     const Canvas canvas = m_platform.canvas(WindowId::Form2);
@@ -210,8 +207,7 @@ TEST_F(SdlPlatformTest, EventsOfADestroyedWindowAreIgnored) {
                               .title = "Inventory",
                               .kind = WindowKind::inventory,
                               .client_width = 424,
-                              .client_height = 84,
-                              .owner = {}});
+                              .client_height = 84});
     EXPECT_NE(sdl_id(WindowId::Form2), old_id);
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
