@@ -11,6 +11,19 @@ mergeInto(LibraryManager.library, {
     selka_page_create: function (window, kind, title, width, height, owner) {
         SelkaPage.create(window, kind, UTF8ToString(title), width, height, owner);
     },
+    selka_page_frame_size: function (window, size) {
+        const [width, height] = SelkaPage.frameSize(window);
+        HEAP32[size >> 2] = width;
+        HEAP32[(size >> 2) + 1] = height;
+    },
+    selka_page_viewport: function (size) {
+        const [width, height] = SelkaPage.viewport();
+        HEAP32[size >> 2] = width;
+        HEAP32[(size >> 2) + 1] = height;
+    },
+    selka_page_place: function (window, x, y) {
+        SelkaPage.place(window, x, y);
+    },
     selka_page_show: function (window) {
         SelkaPage.show(window);
     },

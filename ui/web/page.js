@@ -412,7 +412,35 @@ var SelkaPage = (function () {
         listenToFrame(w);
     }
 
-    // A new window is placed at the next cascade position; a modal one is centred on its owner.
+    // The outer size of a window not yet shown, device pixels.
+    function frameSize(number) {
+        const w = windows[number];
+        if (!w)
+            return [0, 0];
+        const frame = w.element, display = frame.style.display;
+        frame.style.visibility = 'hidden';
+        frame.style.display = '';
+        const r = frame.getBoundingClientRect();
+        frame.style.display = display;
+        frame.style.visibility = '';
+        const ratio = pixelRatio();
+        return [Math.round(r.width * ratio), Math.round(r.height * ratio)];
+    }
+
+    function viewport() {
+        const ratio = pixelRatio();
+        return [Math.round(innerWidth * ratio), Math.round(innerHeight * ratio)];
+    }
+
+    // The program's place for a window, device pixels, taken when it is first shown.
+    function setPlace(number, x, y) {
+        const w = windows[number];
+        if (w)
+            w.position = { x: x, y: y };
+    }
+
+    // A window opens where the program placed it, else at the top left; a modal one is centred
+    // on its owner.
     function place(w) {
         const frame = w.element;
         if (w.modal) {
@@ -424,9 +452,10 @@ var SelkaPage = (function () {
             frame.style.top = Math.max(0, Math.round(area.top + (area.height - frame.offsetHeight) / 2)) + 'px';
             return;
         }
-        const cascade = 24;
-        frame.style.left = Math.min(cascade, Math.max(0, innerWidth - frame.offsetWidth)) + 'px';
-        frame.style.top = Math.min(cascade, Math.max(0, innerHeight - frame.offsetHeight)) + 'px';
+        const ratio = pixelRatio();
+        const at = w.position ? { x: w.position.x / ratio, y: w.position.y / ratio } : { x: 24, y: 24 };
+        frame.style.left = Math.min(at.x, Math.max(0, innerWidth - frame.offsetWidth)) + 'px';
+        frame.style.top = Math.min(at.y, Math.max(0, innerHeight - frame.offsetHeight)) + 'px';
     }
 
     function create(number, kind, title, width, height, owner) {
@@ -650,7 +679,8 @@ var SelkaPage = (function () {
     }
 
     return {
-        init: init, setIcon: setIcon, create: create, show: show, destroy: destroy,
+        init: init, setIcon: setIcon, create: create, frameSize: frameSize, viewport: viewport,
+        place: setPlace, show: show, destroy: destroy,
         clientSize: clientSize, present: present, pixelRatio: pixelRatio, nextInput: nextInput,
         wait: wait, end: end, fontMetrics: fontMetrics, textWidth: textWidth,
         textCoverage: textCoverage,

@@ -29,6 +29,13 @@ void selka_page_set_icon(const std::uint32_t* argb, int width, int height);
 // `kind`: 0 scene, 1 inventory, 2 message; `owner` a window number or -1.
 void selka_page_create(int window, int kind, const char* title, int client_width, int client_height,
                        int owner);
+// The window's outer size, frame and title bar included.
+void selka_page_frame_size(int window, int* size);
+// The viewport's width and height.
+void selka_page_viewport(int* size);
+// Where the window's frame goes when it is first shown, from the viewport's top-left corner;
+// without it the page chooses.
+void selka_page_place(int window, int x, int y);
 void selka_page_show(int window);
 void selka_page_destroy(int window);
 // Writes the client area's width and height.

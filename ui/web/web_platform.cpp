@@ -1,5 +1,6 @@
 #include "ui/web/web_platform.h"
 
+#include "ui/geometry.h"
 #include "ui/web/page_api.h"
 
 #include <algorithm>
@@ -57,9 +58,20 @@ void WebPlatform::create_window(const WindowOptions& request) {
         return;
     const std::string title(request.title);
     const int owner = request.owner ? static_cast<int>(Toplevel(*request.owner).index()) : -1;
-    selka_page_create(static_cast<int>(request.id.index()), kind_number(request.kind),
-                      title.c_str(), request.client_width, request.client_height, owner);
+    const int window = static_cast<int>(request.id.index());
+    selka_page_create(window, kind_number(request.kind), title.c_str(), request.client_width,
+                      request.client_height, owner);
     w.exists = true;
+    // The scene fills the viewport from its top-left corner, so the owner's rows are the page's.
+    if (request.kind == WindowKind::inventory && request.owner &&
+        request.keep_clear.top < request.keep_clear.bottom) {
+        int frame[2] = {0, 0}, viewport[2] = {0, 0};
+        selka_page_frame_size(window, frame);
+        selka_page_viewport(viewport);
+        const Point at = place_clear_of({0, 0, viewport[0], viewport[1]}, request.keep_clear,
+                                        frame[0], frame[1]);
+        selka_page_place(window, at.x, at.y);
+    }
 }
 
 void WebPlatform::show_window(Toplevel id) {

@@ -1,13 +1,13 @@
 // Plays the web build in the system's Chromium, headless, from the first frame to the end
 // screen, then once more from its "Play again" link, and a third time to the message box, which
-// the keyboard dismisses; it checks what the page shows at each step and keeps a screenshot of
-// each.
+// the keyboard dismisses, and at a device pixel ratio of 2; it checks what the page shows at each
+// step and keeps a screenshot of each.
 //
 //   node browser_test.cjs SITE_DIR ARTEFACT_DIR            the play-through
 //   node browser_test.cjs SITE_DIR ARTEFACT_DIR --measure N   navigation to the first frame, N times
 //
 // The browser is $SELKA_CHROMIUM, else `chromium` on PATH. Page positions are those of the
-// scene at a device pixel ratio of 1: pixels of the picture are CSS pixels.
+// scene's layout; at a device pixel ratio of 1 they are CSS pixels and device pixels alike.
 'use strict';
 
 const fs = require('fs');
@@ -179,9 +179,9 @@ async function launch(profile) {
 }
 
 // A page of its own with the instrument in it; what it reports as an error or warning is kept.
-async function openPage(browser, context) {
+async function openPage(browser, { context, view = viewport, prefix = '' } = {}) {
     const page = await (context || browser).newPage();
-    await page.setViewport(viewport);
+    await page.setViewport(view);
     await page.evaluateOnNewDocument(instrument);
     const problems = [];
     page.on('console', (m) => {
@@ -194,7 +194,7 @@ async function openPage(browser, context) {
     page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
     let step = 0;
     const shot = async (name) => page.screenshot({
-        path: path.join(artefactDir, `${String(++step).padStart(2, '0')}-${name}.png`),
+        path: path.join(artefactDir, `${prefix}${String(++step).padStart(2, '0')}-${name}.png`),
     });
     return { page, problems, shot };
 }
@@ -468,12 +468,46 @@ async function endByKeyboard({ page, problems, shot }, url) {
     check(problems.length === 0, problems.join('\n'));
 }
 
+// At a device pixel ratio of 2 the program draws at scale 2: the canvases have twice the CSS
+// pixels each way, and input in them reaches the same targets.
+async function doubleDensity(browser, url) {
+    const { page, problems, shot } = await openPage(browser, { view: { ...viewport, deviceScaleFactor: 2 }, prefix: 'scale2-' });
+    const twice = (r) => ({ x: 2 * r.x, y: 2 * r.y, width: 2 * r.width, height: 2 * r.height });
+    await page.goto(url);
+    await firstFrame(page);
+    const size = await page.evaluate(() => {
+        const c = document.querySelector('canvas.selka-scene');
+        return [c.width, c.height];
+    });
+    check(size[0] === 2 * viewport.width && size[1] === 2 * viewport.height, `the scene has the device's pixels (${size})`);
+    const hoverBefore = await scenePixels(page, twice(scene.hoverLabel));
+    const boardBefore = await scenePixels(page, twice(scene.board));
+    await page.mouse.move(centre(scene.board).x, centre(scene.board).y);
+    await waitFor('the hover label', async () => !same(await scenePixels(page, twice(scene.hoverLabel)), hoverBefore));
+    await page.mouse.click(centre(scene.board).x, centre(scene.board).y, { count: 2 });
+    await waitFor('the board to go', async () => !same(await scenePixels(page, twice(scene.board)), boardBefore));
+    await page.mouse.click(centre(scene.inventoryLabel).x, centre(scene.inventoryLabel).y);
+    await waitFor('the inventory window', () => shown(page, '.selka-window[data-window="1"]'));
+    const client = await page.evaluate((s) => {
+        const c = document.querySelector(s);
+        return [c.width, c.height, c.getBoundingClientRect().width];
+    }, inventoryCanvas);
+    check(client.join() === [2 * inventoryClient.width, 2 * inventoryClient.height, inventoryClient.width].join(),
+          `the inventory's canvas has the device's pixels (${client})`);
+    check(count(await pixels(page, inventoryCanvas, twice(inventoryBoard)), (p) => p !== buttonFace) > 4000,
+          'the board is in the inventory, twice the size');
+    await shot('inventory');
+    ok('at a device pixel ratio of 2 the page draws at scale 2 and input reaches the same targets');
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+}
+
 // Navigation to the first frame on a fresh page and cache, `runs` times.
 async function measure(browser, url, runs) {
     const times = [];
     for (let i = 0; i < runs; ++i) {
         const context = await browser.createBrowserContext();
-        const { page } = await openPage(browser, context);
+        const { page } = await openPage(browser, { context });
         await page.goto(url);
         times.push(await firstFrame(page));
         await context.close();
@@ -485,6 +519,8 @@ async function measure(browser, url, runs) {
 }
 
 async function main() {
+    if (mode !== '--measure')
+        fs.rmSync(artefactDir, { recursive: true, force: true }); // no picture of an older run
     fs.mkdirSync(artefactDir, { recursive: true });
     const site = path.resolve(siteDir);
     const server = await serve(site);
@@ -500,6 +536,7 @@ async function main() {
         await playThrough(session, url);
         await playAgain(session);
         await endByKeyboard(session, url);
+        await doubleDensity(browser, url);
         console.log('browser test: all checks passed');
         return 0;
     } catch (e) {
