@@ -78,6 +78,7 @@ void Application::handle(const Input& input) {
     }
     case Input::Kind::key:
     case Input::Kind::focused:
+    case Input::Kind::minimized:
     case Input::Kind::quit:
         break;
     }
@@ -109,6 +110,12 @@ void Application::handle_modal(const Input& input, MessageWindow& box) {
             return;
         }
         break;
+    case Input::Kind::minimized:
+        // Some window managers let the box be minimized whatever it asks for; it comes back, as
+        // nothing else in the program can be used until it is dismissed.
+        if (input.window == message)
+            m_platform.show_window(message);
+        return;
     case Input::Kind::close:
         // Modal for the whole program: the box closes, the others stay.
         if (input.window != message)

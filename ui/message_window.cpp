@@ -104,6 +104,7 @@ MessageWindow::Change MessageWindow::handle(const Input& input) {
         }
         break;
     case Input::Kind::focused:
+    case Input::Kind::minimized:
     case Input::Kind::exposed:
     case Input::Kind::quit:
         return Change::none;

@@ -54,6 +54,7 @@ std::optional<MouseEvent> MouseRouter::translate(const Form& form, const Input& 
     }
     case Input::Kind::key:
     case Input::Kind::focused:
+    case Input::Kind::minimized:
     case Input::Kind::close:
     case Input::Kind::exposed:
     case Input::Kind::quit:

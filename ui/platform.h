@@ -66,14 +66,15 @@ enum class Key : std::uint8_t { other, enter, space, escape };
 // One piece of input, in the order it happened.
 struct Input {
     enum class Kind : std::uint8_t {
-        motion,  // the pointer moved over `window` to (x, y)
-        press,   // a mouse button went down; `clicks` is 2 for the second press of a double click
-        release, // a mouse button went up
-        key,     // a key went down while `window` had the keyboard focus
-        focused, // `window` gained the keyboard focus
-        close,   // the user asked to close `window` (close button, window manager command)
-        exposed, // `window` must be repainted whole (shown, uncovered or resized)
-        quit,    // the program is asked to end (SIGINT, SIGTERM, SIGHUP)
+        motion,    // the pointer moved over `window` to (x, y)
+        press,     // a mouse button went down; `clicks` is 2 for the second press of a double click
+        release,   // a mouse button went up
+        key,       // a key went down while `window` had the keyboard focus
+        focused,   // `window` gained the keyboard focus
+        minimized, // the user minimized `window`
+        close,     // the user asked to close `window` (close button, window manager command)
+        exposed,   // `window` must be repainted whole (shown, uncovered or resized)
+        quit,      // the program is asked to end (SIGINT, SIGTERM, SIGHUP)
     };
     Kind kind{};
     Toplevel window = WindowId::Form1;

@@ -411,6 +411,9 @@ std::optional<Input> SdlPlatform::translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             input.kind = Input::Kind::focused;
             return input;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            input.kind = Input::Kind::minimized;
+            return input;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
             input.kind = Input::Kind::exposed;

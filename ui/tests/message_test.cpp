@@ -273,6 +273,19 @@ TEST_F(MessageWindowTest, TheOtherWindowsRepaintWhileItIsUp) {
            }}});
 }
 
+TEST_F(MessageWindowTest, AMinimizedBoxComesBackToTheFront) {
+    play({{message_at,
+           [&] {
+               platform.push(message_at + 5, {.kind = Kind::minimized, .window = message});
+               platform.push(message_at + 6, {.kind = Kind::minimized, .window = Form2});
+           }},
+          {message_at + 6, [&] {
+               EXPECT_EQ(std::ranges::count(platform.log(), std::string("show message")), 2);
+               key(message_at + 6, Key::enter);
+           }}});
+    EXPECT_TRUE(app.ended());
+}
+
 TEST_F(MessageWindowTest, AQuitEndsTheProgramAtOnce) {
     play({{message_at, [&] {
                platform.push(message_at + 5, {.kind = Kind::quit});

@@ -5,8 +5,10 @@
 var SelkaPage = (function () {
     'use strict';
 
-    // As Input::Kind, Key and the window kinds of ui/web/page_api.h number them.
-    const Kind = { motion: 0, press: 1, release: 2, key: 3, focused: 4, close: 5, exposed: 6 };
+    // As PageKind, PageKey and the window kinds of ui/web/page_api.h number them.
+    const Kind = {
+        motion: 0, press: 1, release: 2, key: 3, focused: 4, minimized: 5, close: 6, exposed: 7,
+    };
     const KeyCode = { other: 0, enter: 1, space: 2, escape: 3 };
     const WindowKind = { scene: 0, inventory: 1, message: 2 };
 
@@ -235,6 +237,7 @@ var SelkaPage = (function () {
     function minimize(w) {
         w.state = 'minimized';
         w.element.style.display = 'none';
+        push({ kind: Kind.minimized, window: w.number });
         if (active === w) {
             w.element.classList.remove('selka-active');
             activateFront();

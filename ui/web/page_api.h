@@ -8,7 +8,21 @@
 
 namespace selka::ui {
 
-// One piece of the page's input, as the page writes it: the fields of Input in their numbers.
+// What a piece of the page's input is, in the page's numbers (ui/web/page.js).
+enum class PageKind : std::int32_t {
+    motion = 0,
+    press = 1,
+    release = 2,
+    key = 3,
+    focused = 4,
+    minimized = 5,
+    close = 6,
+    exposed = 7,
+};
+enum class PageKey : std::int32_t { other = 0, enter = 1, space = 2, escape = 3 };
+
+// One piece of the page's input, as the page writes it: the fields of Input, `kind` and `key` in
+// the page's numbers.
 struct PageInput {
     std::int32_t kind;
     std::int32_t window;

@@ -13,11 +13,6 @@ namespace selka::ui {
 
 namespace {
 
-// The page numbers input kinds, keys and windows as we do (ui/web/page.js).
-static_assert(static_cast<int>(Input::Kind::motion) == 0 &&
-              static_cast<int>(Input::Kind::quit) == 7);
-static_assert(static_cast<int>(Key::other) == 0 && static_cast<int>(Key::escape) == 3);
-
 int kind_number(WindowKind kind) {
     switch (kind) {
     case WindowKind::scene:
@@ -30,6 +25,43 @@ int kind_number(WindowKind kind) {
     return 1;
 }
 
+std::optional<Input::Kind> input_kind(std::int32_t page) {
+    switch (static_cast<PageKind>(page)) {
+    case PageKind::motion:
+        return Input::Kind::motion;
+    case PageKind::press:
+        return Input::Kind::press;
+    case PageKind::release:
+        return Input::Kind::release;
+    case PageKind::key:
+        return Input::Kind::key;
+    case PageKind::focused:
+        return Input::Kind::focused;
+    case PageKind::minimized:
+        return Input::Kind::minimized;
+    case PageKind::close:
+        return Input::Kind::close;
+    case PageKind::exposed:
+        return Input::Kind::exposed;
+    }
+    return std::nullopt;
+}
+
+Key key_of(std::int32_t page) {
+    switch (static_cast<PageKey>(page)) {
+    case PageKey::enter:
+        return Key::enter;
+    case PageKey::space:
+        return Key::space;
+    case PageKey::escape:
+        return Key::escape;
+    case PageKey::other:
+        break;
+    }
+    return Key::other;
+}
+
+// Windows are numbered as Toplevel::index().
 Toplevel toplevel_at(int index) {
     if (index >= 0 && static_cast<std::size_t>(index) < window_count)
         return static_cast<WindowId>(index);
@@ -134,15 +166,16 @@ std::optional<Input> WebPlatform::take_input() {
     PageInput in{};
     while (selka_page_next_input(&in)) {
         const Toplevel window = toplevel_at(in.window);
-        if (!m_windows[window.index()].exists)
-            continue; // input queued for a window destroyed since
-        return Input{.kind = static_cast<Input::Kind>(in.kind),
+        const std::optional<Input::Kind> kind = input_kind(in.kind);
+        if (!kind || !m_windows[window.index()].exists)
+            continue; // a kind we do not know, or input for a window destroyed since
+        return Input{.kind = *kind,
                      .window = window,
                      .x = in.x,
                      .y = in.y,
                      .button = in.button,
                      .clicks = in.clicks,
-                     .key = static_cast<Key>(in.key),
+                     .key = key_of(in.key),
                      .buttons_held = static_cast<std::int16_t>(in.buttons),
                      .shift = static_cast<std::int16_t>(in.shift)};
     }

@@ -222,6 +222,11 @@ sleep 0.2
 check_box_on_top "after a click on the scene"
 [[ "$(wmctrl -l | awk '{ $1 = $2 = $3 = ""; sub(/^ +/, ""); print }' | sort | tr '\n' ,)" == "Form1,Inventory,Selka," ]] ||
     fail "windows other than ours: $(wmctrl -l)"
+# The window manager offers to minimize it, but it comes back.
+xdotool windowminimize "$box"
+x_wait 2 eval 'xprop -id "$box" WM_STATE | grep -q "window state: Normal"' ||
+    fail "the message window stayed minimized"
+check_box_on_top "after it was minimized"
 
 step "Return dismisses it: the program ends with status 0, no window left"
 xdotool key Return

@@ -171,6 +171,7 @@ TEST_F(SdlPlatformTest, WindowEventsAndQuitBecomeInput) {
                           Case{SDL_WINDOWEVENT_SIZE_CHANGED, Input::Kind::exposed},
                           Case{SDL_WINDOWEVENT_MOVED, std::nullopt},
                           Case{SDL_WINDOWEVENT_FOCUS_GAINED, Input::Kind::focused},
+                          Case{SDL_WINDOWEVENT_MINIMIZED, Input::Kind::minimized},
                           Case{SDL_WINDOWEVENT_FOCUS_LOST, std::nullopt}}) {
         SDL_Event event{};
         event.type = SDL_WINDOWEVENT;
