@@ -13,7 +13,7 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(
         clang libclang-rt-14-dev clang-format git
         googletest libgtest-dev libbenchmark-dev libgif-dev
-        xvfb openbox xdotool wmctrl x11-utils imagemagick
+        xvfb openbox xdotool wmctrl x11-utils imagemagick strace
         desktop-file-utils appstream dpkg-dev file valgrind
     )
 fi
