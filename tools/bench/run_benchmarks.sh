@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time, peak memory and CPU use of the real Selka beside a minimal SDL2 program, in the
-# same run, on a private Xvfb display with openbox. A timed tool run, not part of CTest.
+# same run, on a private Xvfb display with openbox. A timed tool run; CTest runs it only with
+# --smoke.
 #
 # Usage: tools/bench/run_benchmarks.sh [--smoke] [--raw FILE] BUILD_DIR [RUNS]
 #   BUILD_DIR holds bin/Selka, bin/selka-minimal-sdl, bin/selka-bench-exec, bin/selka-bench-evict
@@ -221,7 +222,8 @@ run_round() {
         if x_wait 10 x_window_id Selka >/dev/null; then
             wall_ns=$(($(date +%s%N) - wall0))
             awk -v m=$(($(cpu_ns "$min_pid") - m_ns)) -v s=$(($(cpu_ns "$selka_pid") - s_ns)) \
-                -v w="$wall_ns" 'BEGIN { printf "%.2f %.2f %.0f\n", 100 * m / w, 100 * s / w, w / 1e6 }' \
+                -v w="$wall_ns" -v hwm="$(x_proc_hwm_kb "$selka_pid")" \
+                'BEGIN { printf "%.2f %.2f %.0f %d\n", 100 * m / w, 100 * s / w, w / 1e6, hwm }' \
                 >"$round/ride"
             xdotool key Return
         fi
@@ -253,7 +255,8 @@ echo "|---|---|---|---|---|---|"
 for r in "${rounds[@]}"; do
     read -r label _ _ <<<"$r"
     round="$results/$label"
-    read -r m_ride s_ride ride_ms <"$round/ride" 2>/dev/null || m_ride="-" s_ride="-" ride_ms=0
+    read -r m_ride s_ride ride_ms ride_hwm <"$round/ride" 2>/dev/null ||
+        m_ride="-" s_ride="-" ride_ms=0 ride_hwm=0
     for name in minimal selka; do
         read -r first _ <<<"$(stats "$round/$name.first")"
         read -r hwm _ <<<"$(stats "$round/$name.hwm")"
@@ -261,7 +264,7 @@ for r in "${rounds[@]}"; do
         if [[ $name == selka ]]; then
             first_text="$(ms "$first"), $(ratio "$(stats "$round/first.ratio")")"
             hwm_text="$(mb "$hwm"), $(ratio "$(stats "$round/hwm.ratio")")"
-            ride_text="$s_ride% of $ride_ms ms"
+            ride_text="$s_ride% of $ride_ms ms; peak memory then $(mb "$ride_hwm")"
             shown=Selka
         else
             first_text=$(ms "$first") hwm_text=$(mb "$hwm") ride_text="$m_ride%" shown=minimal
