@@ -41,6 +41,13 @@ struct Canvas {
     std::uint32_t& at(int x, int y) const { return pixels[y * stride + x]; }
 };
 
+// Fills the part of `rect` inside the canvas with `color`.
+inline void fill(const Canvas& canvas, PixelRect rect, std::uint32_t color) {
+    rect = rect.intersect(canvas.bounds());
+    for (int y = rect.y; y < rect.bottom(); ++y)
+        std::fill_n(&canvas.at(rect.x, y), rect.width, color);
+}
+
 // 0x00RRGGBB from 8-bit components.
 constexpr std::uint32_t rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;

@@ -31,7 +31,11 @@ void draw_picture(const Canvas& canvas, const Picture& picture, int x, int y, Pi
 // Draws `picture` scaled into `dest` (each axis by its own factor, nearest neighbour), only
 // inside `clip` and the canvas; each pixel of `dest` is either a colour of the picture or left
 // as it was.
+//
+// With a `block` above 1, `dest` is in pixels of a canvas `block` times coarser: the picture is
+// drawn as it would be there, and each of those pixels becomes a `block` x `block` square of the
+// canvas (`clip` stays in the canvas's own pixels).
 void draw_picture_scaled(const Canvas& canvas, const Picture& picture, PixelRect dest,
-                         PixelRect clip);
+                         PixelRect clip, int block = 1);
 
 } // namespace selka

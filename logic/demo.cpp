@@ -148,7 +148,8 @@ void Demo::close_window(Millis now, WindowId window) {
         return;
     m_now = std::max(m_now, now);
     m_slots[slot_index(window)].reset();
-    bool any_shown = std::ranges::any_of(m_slots, [](const auto& f) { return f && f->shown(); });
+    bool any_shown =
+        std::any_of(m_slots.begin(), m_slots.end(), [](const auto& f) { return f && f->shown(); });
     if (!any_shown)
         EndProgram();
 }

@@ -120,7 +120,7 @@ std::span<const HandlerEntry> handler_table() {
 }
 
 const HandlerEntry* find_handler(WindowId window, ObjectId object, EventKind event) {
-    auto it = std::ranges::find_if(table, [&](const HandlerEntry& e) {
+    auto it = std::find_if(table.begin(), table.end(), [&](const HandlerEntry& e) {
         return e.window == window && e.object == object && e.event == event;
     });
     return it == table.end() ? nullptr : &*it;

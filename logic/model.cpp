@@ -108,7 +108,8 @@ Form::Form(WindowId id)
       m_timers(id == WindowId::Form1 ? form1_timers() : std::vector<Timer>{}) {}
 
 const SceneObject* Form::object(ObjectId name) const {
-    auto it = std::ranges::find(m_objects, name, &SceneObject::name);
+    auto it = std::find_if(m_objects.begin(), m_objects.end(),
+                           [&](const SceneObject& o) { return o.name == name; });
     return it == m_objects.end() ? nullptr : &*it;
 }
 
@@ -117,7 +118,8 @@ SceneObject* Form::object(ObjectId name) {
 }
 
 const Timer* Form::timer(ObjectId name) const {
-    auto it = std::ranges::find(m_timers, name, &Timer::name);
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [&](const Timer& t) { return t.name() == name; });
     return it == m_timers.end() ? nullptr : &*it;
 }
 

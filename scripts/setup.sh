@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Selka needs, only those that are missing.
-# Usage: scripts/setup.sh [--test]   (--test adds what the test suite needs)
+# Usage: scripts/setup.sh [--test] [--web]   (--test adds what the test suite needs; --web the
+# web build's compiler, and with --test its browser test's Chromium and npm)
 # Safe to run any number of times; runs apt-get as root or through sudo.
 set -euo pipefail
 
@@ -9,13 +10,30 @@ packages=(
     libsdl2-dev libx11-dev libfontconfig-dev libfreetype-dev
     fonts-liberation fonts-dejavu-core
 )
-if [[ "${1:-}" == "--test" ]]; then
+test=false web=false
+for arg in "$@"; do
+    case $arg in
+    --test) test=true ;;
+    --web) web=true ;;
+    *) echo "usage: $0 [--test] [--web]" >&2; exit 2 ;;
+    esac
+done
+if $test; then
     packages+=(
         clang libclang-rt-14-dev clang-format git
         googletest libgtest-dev libbenchmark-dev libgif-dev
-        xvfb openbox xdotool wmctrl x11-utils imagemagick strace
+        xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick strace
         desktop-file-utils appstream dpkg-dev file valgrind
     )
+fi
+if $web; then
+    # Emscripten's optimizer needs acorn; python3 serves the page (scripts/web.sh).
+    packages+=(emscripten node-acorn python3)
+    if $test; then
+        packages+=(chromium)
+        # Node from outside Debian brings its own npm.
+        command -v npm >/dev/null || packages+=(npm)
+    fi
 fi
 
 missing=()

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Selka twice (release with g++; debug with clang++ under
-# AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test in both builds.
+# AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test in both builds; then builds
+# the web page with Emscripten and plays it in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh --test
+./scripts/setup.sh --test --web
 
-for preset in release dev; do
+for preset in release dev web; do
     echo "== $preset"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"

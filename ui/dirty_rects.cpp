@@ -23,7 +23,8 @@ void DirtyRects::add(PixelRect rect, PixelRect client) {
     rect = rect.intersect(client);
     if (rect.empty())
         return;
-    if (std::ranges::any_of(m_rects, [&](const PixelRect& r) { return contains(r, rect); }))
+    if (std::any_of(m_rects.begin(), m_rects.end(),
+                    [&](const PixelRect& r) { return contains(r, rect); }))
         return;
     // Growing the rectangle can make it meet ones it missed before, so merge until it is
     // disjoint from all that remain.

@@ -7,6 +7,7 @@
 #include "ui/application.h"
 #include "ui/dirty_rects.h"
 #include "ui/fonts.h"
+#include "ui/message_window.h"
 #include "ui/mouse_router.h"
 #include "ui/platform.h"
 
@@ -58,17 +59,25 @@ private:
     void EndProgram() override;
 
     void handle(const Input& input);
-    void destroy(WindowId id);
-    void mark_whole(WindowId id);
+    // Input while the message window is up: it goes to the box alone, and nothing reaches the
+    // demo.
+    void handle_modal(const Input& input, MessageWindow& box);
+    void destroy(Toplevel id);
+    void mark_whole(Toplevel id);
     void repaint();
-    Window& window(WindowId id) { return m_windows[static_cast<std::size_t>(id)]; }
+    // Screen pixels to a pixel of the layout, each way, from the display's logical resolution.
+    int scale() const;
+    // The shown form the message window opens on: the scene, else the inventory.
+    std::optional<WindowId> message_owner();
+    Window& window(Toplevel id) { return m_windows[id.index()]; }
 
     Platform& m_platform;
     Fonts& m_fonts;
     const ApplicationInfo& m_info;
     Demo m_demo;
     MouseRouter m_mouse;
-    std::array<Window, window_count> m_windows;
+    std::array<Window, toplevel_count> m_windows;
+    MessageWindow* m_message = nullptr; // while ShowMessage waits
     bool m_started = false;
     bool m_ended = false;
 };

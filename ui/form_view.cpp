@@ -8,18 +8,6 @@
 
 namespace selka::ui {
 
-namespace {
-
-void fill(const Canvas& canvas, PixelRect rect, std::uint32_t color) {
-    rect = rect.intersect(canvas.bounds());
-    for (int y = rect.y; y < rect.bottom(); ++y) {
-        std::uint32_t* row = &canvas.at(rect.x, y);
-        std::fill(row, row + rect.width, color);
-    }
-}
-
-} // namespace
-
 std::uint32_t back_color(const FormStyle& style, std::uint32_t button_face) {
     return style.back_color == selka::button_face ? button_face : to_canvas_color(style.back_color);
 }
@@ -29,20 +17,26 @@ void paint_form(const Canvas& canvas, const Form& form, PixelRect region, const 
     if (clip.empty())
         return;
     fill(canvas, clip, back_color(form.style(), ctx.button_face));
-    if (form.style().picture != Asset::none)
-        draw_picture(canvas, builtin_picture(form.style().picture), 0, 0, clip);
+    if (form.style().picture != Asset::none) {
+        const Picture& picture = builtin_picture(form.style().picture);
+        if (ctx.scale == 1)
+            draw_picture(canvas, picture, 0, 0, clip);
+        else
+            draw_picture_scaled(canvas, picture, {0, 0, picture.width, picture.height}, clip,
+                                ctx.scale);
+    }
     auto objects = form.objects();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         const SceneObject& o = *it;
         if (!o.visible)
             continue;
         PixelRect box = to_pixels(o.rect);
-        if (box.intersect(clip).empty())
+        if (scaled(box, ctx.scale).intersect(clip).empty())
             continue;
         if (o.kind == ObjectKind::Label)
-            draw_label(canvas, o, clip, ctx.fonts, ctx.dpi);
+            draw_label(canvas, o, clip, ctx.fonts, ctx.scale);
         else if (o.picture != Asset::none)
-            draw_picture_scaled(canvas, builtin_picture(o.picture), box, clip);
+            draw_picture_scaled(canvas, builtin_picture(o.picture), box, clip, ctx.scale);
     }
 }
 

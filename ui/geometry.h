@@ -1,10 +1,14 @@
 #pragma once
 
-// Twips and pixels. The windows use 15 twips to the pixel at every resolution, so that the
-// scene's rectangles always line up with the pixels of its pictures.
+// Twips, pixels and the display's scale. A window is laid out at 15 twips to the pixel, so that
+// the scene's rectangles always line up with the pixels of its pictures, and then drawn at one
+// whole-number scale: each of those pixels becomes a scale x scale square of the screen.
 
 #include "assets/canvas.h"
 #include "logic/model.h"
+
+#include <optional>
+#include <string_view>
 
 namespace selka::ui {
 
@@ -31,6 +35,48 @@ constexpr PixelRect to_pixels(const Rect& r) {
     int x1 = ceil_pixels(r.right()), y1 = ceil_pixels(r.bottom());
     return {x0, y0, x1 - x0, y1 - y0};
 }
+
+// The resolution the layout is made for, in dots per inch.
+inline constexpr float layout_dpi = 96;
+// No screen needs more; a resolution that would give more is taken for nonsense.
+inline constexpr int max_scale = 10;
+
+// The scale for a display's logical resolution: dpi / 96 rounded to the nearest whole number,
+// halves up, at least 1. A resolution that is not a positive number, or would give a scale above
+// max_scale, gives 1.
+int scale_for_dpi(float dpi);
+
+// A logical resolution as the desktop writes it (Xft.dpi: "96", "192", "144.5"), or nothing when
+// the text is not a number of dots per inch.
+std::optional<float> parse_dpi(std::string_view text);
+
+// `r` at `scale`: every coordinate and size multiplied.
+constexpr PixelRect scaled(const PixelRect& r, int scale) {
+    return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+}
+
+// floor(value / scale) for a positive scale, also for negative values.
+constexpr int unscaled(int value, int scale) {
+    return value >= 0 ? value / scale : -((-value + scale - 1) / scale);
+}
+
+// Rows of pixels, from `top` up to but not including `bottom`. Empty when top >= bottom.
+struct Rows {
+    int top = 0;
+    int bottom = 0;
+    bool operator==(const Rows&) const = default;
+};
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+// Where a window of `width` x `height` pixels (frame included) goes inside `area` so that it
+// covers none of the rows `clear` (all in screen pixels): its top-left corner, centred across;
+// below the rows where there is room, else above them, else wherever it covers the fewest.
+Point place_clear_of(PixelRect area, Rows clear, int width, int height);
 
 // A colour written &H00BBGGRR& as a canvas pixel, 0x00RRGGBB.
 constexpr std::uint32_t to_canvas_color(Color c) {

@@ -5,8 +5,10 @@
 namespace selka::ui {
 
 namespace {
-std::string name(WindowId id) {
-    return std::string(to_string(id));
+std::string name(Toplevel id) {
+    if (const std::optional<WindowId> form = id.form())
+        return std::string(to_string(*form));
+    return "message";
 }
 } // namespace
 
@@ -22,8 +24,8 @@ void HeadlessPlatform::hold_at(Millis t) {
     m_held = false;
 }
 
-void HeadlessPlatform::resize(WindowId id, int width, int height) {
-    Window& w = m_windows[index(id)];
+void HeadlessPlatform::resize(Toplevel id, int width, int height) {
+    Window& w = m_windows[id.index()];
     if (!w.exists)
         return;
     w.width = width;
@@ -33,15 +35,15 @@ void HeadlessPlatform::resize(WindowId id, int width, int height) {
     push(m_now, {.kind = Input::Kind::exposed, .window = id});
 }
 
-Canvas HeadlessPlatform::screen(WindowId id) {
-    Window& w = m_windows[index(id)];
+Canvas HeadlessPlatform::screen(Toplevel id) {
+    Window& w = m_windows[id.index()];
     if (!w.exists)
         return {};
     return {w.screen.data(), w.width, w.height, w.width};
 }
 
 void HeadlessPlatform::create_window(const WindowOptions& request) {
-    Window& w = m_windows[index(request.id)];
+    Window& w = m_windows[request.id.index()];
     Window counts;
     counts.creations = w.creations;
     counts.presents = w.presents;
@@ -50,16 +52,18 @@ void HeadlessPlatform::create_window(const WindowOptions& request) {
     w.request = request;
     w.title = request.title;
     w.request.title = w.title;
-    w.width = request.scene ? m_options.scene_width : request.client_width;
-    w.height = request.scene ? m_options.scene_height : request.client_height;
+    const bool scene = request.kind == WindowKind::scene;
+    w.width = scene ? m_options.scene_width : request.client_width;
+    w.height = scene ? m_options.scene_height : request.client_height;
+    w.created_at = m_now;
     w.canvas.assign(static_cast<std::size_t>(w.width) * w.height, unpainted);
     w.screen = w.canvas;
     ++w.creations;
     m_log.push_back("create " + name(request.id));
 }
 
-void HeadlessPlatform::show_window(WindowId id) {
-    Window& w = m_windows[index(id)];
+void HeadlessPlatform::show_window(Toplevel id) {
+    Window& w = m_windows[id.index()];
     if (!w.exists)
         return;
     w.shown = true;
@@ -67,8 +71,8 @@ void HeadlessPlatform::show_window(WindowId id) {
     m_log.push_back("show " + name(id));
 }
 
-void HeadlessPlatform::destroy_window(WindowId id) {
-    Window& w = m_windows[index(id)];
+void HeadlessPlatform::destroy_window(Toplevel id) {
+    Window& w = m_windows[id.index()];
     if (!w.exists)
         return;
     Window counts;
@@ -79,15 +83,15 @@ void HeadlessPlatform::destroy_window(WindowId id) {
     m_log.push_back("destroy " + name(id));
 }
 
-Canvas HeadlessPlatform::canvas(WindowId id) {
-    Window& w = m_windows[index(id)];
+Canvas HeadlessPlatform::canvas(Toplevel id) {
+    Window& w = m_windows[id.index()];
     if (!w.exists)
         return {};
     return {w.canvas.data(), w.width, w.height, w.width};
 }
 
-void HeadlessPlatform::present(WindowId id, std::span<const PixelRect> rects) {
-    Window& w = m_windows[index(id)];
+void HeadlessPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
+    Window& w = m_windows[id.index()];
     if (!w.exists)
         return;
     for (PixelRect r : rects) {
@@ -102,6 +106,20 @@ void HeadlessPlatform::present(WindowId id, std::span<const PixelRect> rects) {
 }
 
 std::optional<Input> HeadlessPlatform::wait_input(std::optional<Millis> until) {
+    for (;;) {
+        std::optional<Input> input = take_input(until);
+        if (input || !m_held || !m_windows[Toplevel::message().index()].exists)
+            return input;
+        const std::size_t queued = m_queue.size();
+        const std::optional<Millis> hold = m_hold;
+        if (m_message_turn)
+            m_message_turn();
+        if (m_queue.size() == queued && m_hold == hold)
+            return Input{.kind = Input::Kind::quit};
+    }
+}
+
+std::optional<Input> HeadlessPlatform::take_input(std::optional<Millis> until) {
     m_last_until = until;
     std::optional<Millis> limit = until;
     if (m_hold && (!limit || *m_hold < *limit))
@@ -111,7 +129,7 @@ std::optional<Input> HeadlessPlatform::wait_input(std::optional<Millis> until) {
         m_queue.pop_front();
         m_now = std::max(m_now, q.at);
         // A press activates its window and brings it to the front, as a desktop does.
-        if (q.input.kind == Input::Kind::press && m_windows[index(q.input.window)].shown)
+        if (q.input.kind == Input::Kind::press && m_windows[q.input.window.index()].shown)
             raise(q.input.window);
         return q.input;
     }
@@ -125,16 +143,12 @@ std::optional<Input> HeadlessPlatform::wait_input(std::optional<Millis> until) {
     return std::nullopt;
 }
 
-void HeadlessPlatform::message_box(std::string_view title, std::string_view text) {
-    m_messages.push_back({m_now, std::string(title), std::string(text)});
-}
-
-void HeadlessPlatform::raise(WindowId id) {
+void HeadlessPlatform::raise(Toplevel id) {
     lower_out(id);
     m_front.insert(m_front.begin(), id);
 }
 
-void HeadlessPlatform::lower_out(WindowId id) {
+void HeadlessPlatform::lower_out(Toplevel id) {
     std::erase(m_front, id);
 }
 

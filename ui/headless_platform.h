@@ -1,13 +1,14 @@
 #pragma once
 
 // A windowing layer without a display, for tests and benchmarks: the clock moves only when the
-// program waits, input is queued by the test with the instant it happens, windows are pixel
-// buffers in memory, and message boxes are recorded and dismissed at once.
+// program waits, input is queued by the test with the instant it happens, and windows are pixel
+// buffers in memory.
 
 #include "ui/platform.h"
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,6 @@ public:
         float dpi = 96;
     };
 
-    struct MessageBox {
-        Millis at = 0;
-        std::string title;
-        std::string text;
-    };
-
     // One window as the test sees it. `canvas` is what the program paints; `screen` holds what
     // it has presented, so pixels the program painted but never presented do not show there.
     struct Window {
@@ -40,6 +35,7 @@ public:
         std::vector<std::uint32_t> canvas;
         std::vector<std::uint32_t> screen;
         std::vector<PixelRect> last_present; // the rectangles of the last present
+        Millis created_at = 0;
         // Counted over every window that had this id.
         int presents = 0;
         int creations = 0;
@@ -60,30 +56,33 @@ public:
     // input, no instant, no limit) also returns at once with `held()` true.
     void hold_at(Millis t);
     bool held() const { return m_held; }
+    // While the message window is up, the program waits inside it and cannot come back to the
+    // test, so a wait there that reaches the hold, or has nothing to wait for, calls `turn`: the
+    // test looks at the windows and queues input or moves the hold. When it does neither (or
+    // there is no turn), the wait delivers `quit`, the only way left to end such a program.
+    void while_message(std::function<void()> turn) { m_message_turn = std::move(turn); }
     bool has_input() const { return !m_queue.empty(); }
     // The instant the program last waited for (nothing when it waited for input alone).
     std::optional<Millis> last_until() const { return m_last_until; }
 
     // Changes a window's client size, as the user resizing it would, and queues `exposed`.
-    void resize(WindowId id, int width, int height);
+    void resize(Toplevel id, int width, int height);
 
-    const Window& window(WindowId id) const { return m_windows[index(id)]; }
+    const Window& window(Toplevel id) const { return m_windows[id.index()]; }
     // A view of the pixels the window last presented.
-    Canvas screen(WindowId id);
+    Canvas screen(Toplevel id);
     // Front first, only shown windows.
-    const std::vector<WindowId>& front_order() const { return m_front; }
-    const std::vector<MessageBox>& messages() const { return m_messages; }
-    // One line per call that changed a window: "create Form2", "show Form2", "destroy Form2".
+    const std::vector<Toplevel>& front_order() const { return m_front; }
+    // One line per call that changed a window: "create Form2", "show message", "destroy Form2".
     const std::vector<std::string>& log() const { return m_log; }
 
     void create_window(const WindowOptions& request) override;
-    void show_window(WindowId id) override;
-    void destroy_window(WindowId id) override;
-    Canvas canvas(WindowId id) override;
-    void present(WindowId id, std::span<const PixelRect> rects) override;
+    void show_window(Toplevel id) override;
+    void destroy_window(Toplevel id) override;
+    Canvas canvas(Toplevel id) override;
+    void present(Toplevel id, std::span<const PixelRect> rects) override;
     Millis now() override { return m_now; }
     std::optional<Input> wait_input(std::optional<Millis> until) override;
-    void message_box(std::string_view title, std::string_view text) override;
     std::uint32_t button_face() const override { return m_options.button_face; }
     float dpi() const override { return m_options.dpi; }
 
@@ -92,9 +91,9 @@ private:
         Millis at;
         Input input;
     };
-    static std::size_t index(WindowId id) { return static_cast<std::size_t>(id); }
-    void raise(WindowId id);
-    void lower_out(WindowId id);
+    std::optional<Input> take_input(std::optional<Millis> until);
+    void raise(Toplevel id);
+    void lower_out(Toplevel id);
 
     Options m_options;
     Millis m_now = 0;
@@ -102,10 +101,10 @@ private:
     bool m_held = false;
     std::optional<Millis> m_last_until;
     std::deque<Queued> m_queue;
-    std::array<Window, window_count> m_windows;
-    std::vector<WindowId> m_front;
-    std::vector<MessageBox> m_messages;
+    std::array<Window, toplevel_count> m_windows;
+    std::vector<Toplevel> m_front;
     std::vector<std::string> m_log;
+    std::function<void()> m_message_turn;
 };
 
 } // namespace selka::ui

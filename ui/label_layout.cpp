@@ -65,8 +65,9 @@ std::vector<LabelLine> layout_label(std::string_view caption, int width, Fonts& 
 }
 
 void draw_label(const Canvas& canvas, const SceneObject& label, PixelRect clip, Fonts& fonts,
-                float dpi) {
-    PixelRect box = to_pixels(label.rect);
+                int scale) {
+    const float dpi = layout_dpi * static_cast<float>(scale);
+    PixelRect box = scaled(to_pixels(label.rect), scale);
     clip = clip.intersect(box).intersect(canvas.bounds());
     if (clip.empty() || !label.font)
         return;

@@ -30,8 +30,9 @@ std::vector<LabelLine> layout_label(std::string_view caption, int width, Fonts& 
                                     const Font& font, float dpi);
 
 // Draws the caption of `label` (a Label) laid out in its rectangle, in its ForeColor, with no
-// background, only inside the rectangle, `clip` and the canvas.
+// background, only inside the rectangle, `clip` and the canvas. At `scale` the rectangle is that
+// many times larger on the canvas and the text is set at that many times 96 dots per inch.
 void draw_label(const Canvas& canvas, const SceneObject& label, PixelRect clip, Fonts& fonts,
-                float dpi);
+                int scale);
 
 } // namespace selka::ui

@@ -52,6 +52,9 @@ std::optional<MouseEvent> MouseRouter::translate(const Form& form, const Input& 
             return std::nullopt;
         return MouseEvent{press.window, press.target, EventKind::Click, {}};
     }
+    case Input::Kind::key:
+    case Input::Kind::focused:
+    case Input::Kind::minimized:
     case Input::Kind::close:
     case Input::Kind::exposed:
     case Input::Kind::quit:

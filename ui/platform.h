@@ -6,6 +6,7 @@
 
 #include "assets/canvas.h"
 #include "logic/demo.h"
+#include "ui/geometry.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,32 +15,74 @@
 
 namespace selka::ui {
 
-// How a window is made: the scene is borderless, maximized and has no task bar button; the
-// inventory is an ordinary sizable window with the program's icon and a task bar button.
+// One of the program's top-level windows: a form of the demo, or the message window that
+// ShowMessage opens. A form converts to it implicitly.
+class Toplevel {
+public:
+    constexpr Toplevel(WindowId form) : m_index(static_cast<std::uint8_t>(form)) {}
+    static constexpr Toplevel message() { return Toplevel(window_count); }
+
+    // The form it is, or nothing for the message window.
+    constexpr std::optional<WindowId> form() const {
+        if (m_index < window_count)
+            return static_cast<WindowId>(m_index);
+        return std::nullopt;
+    }
+    constexpr std::size_t index() const { return m_index; }
+    constexpr bool operator==(const Toplevel&) const = default;
+
+private:
+    explicit constexpr Toplevel(std::size_t index) : m_index(static_cast<std::uint8_t>(index)) {}
+    std::uint8_t m_index;
+};
+
+inline constexpr std::size_t toplevel_count = window_count + 1;
+
+enum class WindowKind : std::uint8_t {
+    scene,     // borderless, maximized, no task bar button
+    inventory, // an ordinary sizable window with the program's icon and a task bar button
+    message,   // a dialog modal for the whole program: fixed size, a close button only, opened
+               // centred on its owner, transient for it, and kept above every other window of ours
+};
+
+// How a window is made.
 struct WindowOptions {
-    WindowId id{};
+    Toplevel id = WindowId::Form1;
     std::string_view title;
-    bool scene = false;
+    WindowKind kind = WindowKind::inventory;
     int client_width = 0; // pixels, at normal size
     int client_height = 0;
+    // The window this one is placed by: the message window opens centred on it; the inventory
+    // opens where it covers none of `keep_clear`. Nothing when there is none.
+    std::optional<WindowId> owner{};
+    // Rows of the owner that the window should not cover where the platform chooses its place:
+    // the rows the ride crosses.
+    Rows keep_clear{};
 };
+
+// The keys the program reads; all others come as `other`.
+enum class Key : std::uint8_t { other, enter, space, escape };
 
 // One piece of input, in the order it happened.
 struct Input {
     enum class Kind : std::uint8_t {
-        motion,  // the pointer moved over `window` to (x, y)
-        press,   // a mouse button went down; `clicks` is 2 for the second press of a double click
-        release, // a mouse button went up
-        close,   // the user asked to close `window` (close button, window manager command)
-        exposed, // `window` must be repainted whole (shown, uncovered or resized)
-        quit,    // the program is asked to end (SIGINT, SIGTERM)
+        motion,    // the pointer moved over `window` to (x, y)
+        press,     // a mouse button went down; `clicks` is 2 for the second press of a double click
+        release,   // a mouse button went up
+        key,       // a key went down while `window` had the keyboard focus
+        focused,   // `window` gained the keyboard focus
+        minimized, // the user minimized `window`
+        close,     // the user asked to close `window` (close button, window manager command)
+        exposed,   // `window` must be repainted whole (shown, uncovered or resized)
+        quit,      // the program is asked to end (SIGINT, SIGTERM, SIGHUP)
     };
     Kind kind{};
-    WindowId window{};
+    Toplevel window = WindowId::Form1;
     int x = 0; // client pixels
     int y = 0;
     int button = 0; // 1 left, 2 middle, 3 right
     int clicks = 0;
+    Key key = Key::other;
     std::int16_t buttons_held = 0; // as `MouseMove`'s Button: 1 left, 2 right, 4 middle
     std::int16_t shift = 0;        // as `MouseMove`'s Shift: 1 shift, 2 ctrl, 4 alt
 };
@@ -50,16 +93,17 @@ public:
 
     // Builds the window, hidden. At most one window per id exists at a time.
     virtual void create_window(const WindowOptions& options) = 0;
-    // Shows it (the scene maximized), brings it to the front and activates it.
-    virtual void show_window(WindowId id) = 0;
+    // Shows it (the scene maximized), brings it to the front and gives it the keyboard focus.
+    // Called again for a shown window, it only brings it to the front and focuses it.
+    virtual void show_window(Toplevel id) = 0;
     // Destroys it at once; no input is reported for it afterwards.
-    virtual void destroy_window(WindowId id) = 0;
+    virtual void destroy_window(Toplevel id) = 0;
 
     // The window's client-area pixels at its current size. The view stays valid until the next
     // call to any other method of the platform.
-    virtual Canvas canvas(WindowId id) = 0;
+    virtual Canvas canvas(Toplevel id) = 0;
     // Puts the given rectangles of the canvas on screen.
-    virtual void present(WindowId id, std::span<const PixelRect> rects) = 0;
+    virtual void present(Toplevel id, std::span<const PixelRect> rects) = 0;
 
     // The monotonic clock, in milliseconds.
     virtual Millis now() = 0;
@@ -67,12 +111,11 @@ public:
     // alone), and returns the oldest input, or nothing when the instant came first.
     virtual std::optional<Input> wait_input(std::optional<Millis> until) = 0;
 
-    // A modal box with the title, the text and one OK button, no icon; returns once dismissed.
-    virtual void message_box(std::string_view title, std::string_view text) = 0;
-
     // The system's button-face colour, 0x00RRGGBB.
     virtual std::uint32_t button_face() const = 0;
-    // The display's logical resolution in dots per inch; 96 when the system reports none.
+    // The desktop's logical resolution in dots per inch, as the user's scaling sets it (never the
+    // monitor's physical size); 96 when the desktop reports none. The program draws at the whole
+    // number nearest to dpi / 96: canvases and input are in pixels of the screen.
     virtual float dpi() const = 0;
 };
 

@@ -75,25 +75,32 @@ void draw_picture(const Canvas& canvas, const Picture& picture, int x, int y, Pi
 }
 
 void draw_picture_scaled(const Canvas& canvas, const Picture& picture, PixelRect dest,
-                         PixelRect clip) {
-    if (!usable(canvas) || !usable(picture) || dest.empty()) {
+                         PixelRect clip, int block) {
+    if (!usable(canvas) || !usable(picture) || dest.empty() || block < 1) {
         return;
     }
-    const Area area = intersect(intersect(to_area(canvas.bounds()), to_area(clip)), to_area(dest));
+    const Area coarse = to_area(dest);
+    const Area fine{coarse.x0 * block, coarse.y0 * block, coarse.x1 * block, coarse.y1 * block};
+    const Area area = intersect(intersect(to_area(canvas.bounds()), to_area(clip)), fine);
     if (area.empty()) {
         return;
     }
+    // Offsets into `dest`, in its own pixels, of a canvas pixel at or after the rectangle's
+    // corner: the division rounds down, as all operands are non-negative.
+    auto offset = [block](std::int64_t canvas_at, std::int64_t fine_start) {
+        return (canvas_at - fine_start) / block;
+    };
     // The area lies inside the canvas, so its width is at most the canvas width.
     std::vector<std::int32_t> columns(static_cast<std::size_t>(area.x1 - area.x0));
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        columns[i] = static_cast<std::int32_t>(
-            source_of(area.x0 + static_cast<std::int64_t>(i) - dest.x, dest.width, picture.width));
+        const std::int64_t dx = offset(area.x0 + static_cast<std::int64_t>(i), fine.x0);
+        columns[i] = static_cast<std::int32_t>(source_of(dx, dest.width, picture.width));
     }
-    for (std::int64_t dy = area.y0; dy < area.y1; ++dy) {
-        const std::int64_t sy = source_of(dy - dest.y, dest.height, picture.height);
+    for (std::int64_t cy = area.y0; cy < area.y1; ++cy) {
+        const std::int64_t sy = source_of(offset(cy, fine.y0), dest.height, picture.height);
         const std::uint32_t* src =
             picture.pixels.data() + static_cast<std::size_t>(sy) * picture.width;
-        std::uint32_t* dst = canvas.pixels + static_cast<std::size_t>(dy) * canvas.stride + area.x0;
+        std::uint32_t* dst = canvas.pixels + static_cast<std::size_t>(cy) * canvas.stride + area.x0;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             put(dst[i], src[columns[i]]);
         }

@@ -35,14 +35,13 @@ screen_h=768
 
 start_timeout_s=20       # an instrumented build starts slowly on a loaded machine
 end_grace_ms=3000        # from the last window closing or the box going away to the exit
-ride_to_box_ms=5000      # from the click on the item to the message box, at the least
+ride_to_box_ms=5000      # from the click on the item to the message window, at the least
 box_margin_ms=300        # clock granularity of the rounds
 max_run_rounds=250       # then the player gives up and closes the windows
 
 # Figures for the summary.
 runs=0 rounds=0 moves=0 clicks=0 double_clicks=0 keys=0 waits=0
-closes_inventory=0 closes_scene=0 closes_active=0 ends_box=0 ends_close=0 ends_wm_kill=0
-wm_prompts_closed=0
+closes_inventory=0 closes_scene=0 closes_active=0 ends_box=0 ends_close=0
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -86,8 +85,7 @@ fault() {
 }
 
 # X resource ids carry the id of their client above the low 21 bits; the window manager's own
-# windows (openbox asks there whether to kill a client that does not answer its pings, which
-# happens when a window is closed while the modal message box blocks the program) share the
+# windows (openbox asks there whether to kill a client that does not answer its pings) share the
 # prefix of the window that announces the window manager.
 client_mask=$((~0x1FFFFF))
 wm_client() {
@@ -145,7 +143,6 @@ start_selka() {
     box_seen=0 box_gone_ms=-1
     last_close_ms=-1
     empty_since_ms=-1
-    wm_prompt_seen=0
     x_wait "$start_timeout_s" x_window_id Form1 >/dev/null ||
         { fault "no window titled Form1 within $start_timeout_s s of the start"; return 0; }
 }
@@ -256,8 +253,8 @@ act() {
         closes_active=$((closes_active + 1)) last_close_ms=$(now_ms)
         log "close the active window"
     elif ((choice < 86)); then
-        # Return dismisses the message box when it has the focus; half the time give it the
-        # focus first, as a player would by clicking it.
+        # Return dismisses the message window, which keeps the focus; half the time activate it
+        # first all the same, as a player might by clicking it.
         rnd 2
         if ((R == 0)); then wmctrl -F -a Selka 2>/dev/null || true; fi
         xdotool key Return
@@ -297,17 +294,12 @@ check() {
         [[ -z "$titles" ]] || other=$(grep -cvxE 'Form1|Inventory|Selka' <<<"$titles" || true)
         ((other == 0)) || { fault "a window of an unknown title: $titles"; return 0; }
         ((scene <= 1 && inv <= 1)) || { fault "a window is on screen twice: $titles"; return 0; }
-        # The message box is modal and blocks the program's thread: a second one cannot open.
-        ((box <= 1)) || { fault "two message boxes: $titles"; return 0; }
-        if ((${#wm_prompts[@]} > 0)); then
-            # Only a program blocked in its modal box may leave the window manager's pings
-            # unanswered. The player answers the question as one would: by closing it.
-            ((box == 1 || box_seen == 1)) ||
-                { fault "the window manager finds the program not responding, with no message box up"; return 0; }
-            local id
-            for id in "${wm_prompts[@]}"; do wmctrl -i -c "$id" 2>/dev/null || true; done
-            wm_prompts_closed=$((wm_prompts_closed + ${#wm_prompts[@]})) wm_prompt_seen=1
-        fi
+        # No timer runs while the message window is up: a second one cannot open.
+        ((box <= 1)) || { fault "two message windows: $titles"; return 0; }
+        # The program answers the window manager's pings at all times, so the window manager
+        # never asks whether to kill it.
+        ((${#wm_prompts[@]} == 0)) ||
+            { fault "a window of the window manager's own is up (the program does not respond?)"; return 0; }
 
         if ((scene == 1)); then
             ((scene_gone == 0)) || { fault "the scene came back after it was closed"; return 0; }
@@ -320,15 +312,15 @@ check() {
             inventory_first_ms=$round_start_ms
         fi
         if ((box == 1)); then
-            ((inventory_first_ms >= 0)) || { fault "the message box came without a ride"; return 0; }
+            ((inventory_first_ms >= 0)) || { fault "the message window came without a ride"; return 0; }
             ((t - inventory_first_ms >= ride_to_box_ms - box_margin_ms)) ||
-                { fault "the message box came $((t - inventory_first_ms)) ms after the inventory first showed, sooner than a ride allows"; return 0; }
+                { fault "the message window came $((t - inventory_first_ms)) ms after the inventory first showed, sooner than a ride allows"; return 0; }
             box_seen=1
         elif ((box_seen == 1 && box_gone_ms < 0)); then
             box_gone_ms=$t
         fi
         if ((box_gone_ms >= 0 && t - box_gone_ms > end_grace_ms)); then
-            { fault "the program runs on $((t - box_gone_ms)) ms after its message box went away"; return 0; }
+            { fault "the program runs on $((t - box_gone_ms)) ms after its message window went away"; return 0; }
         fi
         if [[ -z "$titles" ]]; then
             ((empty_since_ms >= 0)) || empty_since_ms=$t
@@ -340,18 +332,11 @@ check() {
         return 0
     fi
 
-    # The process has ended: by the message box after a ride, or by the user closing windows.
+    # The process has ended: by the message window after a ride, or by the user closing windows.
     local status=0
     wait "$X_PID" || status=$?
     forget_pid "$X_PID"
     log "ended with status $status"
-    if ((wm_prompt_seen == 1 && (status == 128 + 9 || status == 128 + 15))); then
-        # A click landed on the window manager's "End Process" before the question was closed.
-        ends_wm_kill=$((ends_wm_kill + 1))
-        log "killed through the window manager's question"
-        ended=1
-        return 0
-    fi
     ((status == 0)) || { fault "Selka ended with status $status"; return 0; }
     reports_written && { fault "a sanitizer report was written"; return 0; }
     [[ ! -s "$X_TMP/selka-$runs.err" ]] ||
@@ -406,7 +391,5 @@ closes=$((closes_inventory + closes_scene + closes_active))
 echo "soak: seed $seed, $elapsed_s s, $runs runs, $rounds rounds, $events events sent" \
     "($moves moves, $clicks clicks, $double_clicks double clicks, $keys keys), $waits waits," \
     "$closes window closes ($closes_inventory Inventory, $closes_scene Form1, $closes_active active)," \
-    "ends: $ends_box by the message box, $ends_close by closing windows, $ends_wm_kill killed" \
-    "through the window manager; $wm_prompts_closed not-responding questions of the window" \
-    "manager closed; faults: $faults"
+    "ends: $ends_box by the message window, $ends_close by closing windows; faults: $faults"
 ((faults == 0)) || { echo "soak: the faults are listed in $fault_dir/faults.txt" >&2; exit 1; }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays Selka to its end under valgrind's memcheck on a private Xvfb display with openbox: hover
-# and click the board, pick it up, open the inventory, ride, dismiss the message box. Passes when
+# and click the board, pick it up, open the inventory, ride, dismiss the message window. Passes when
 # the program ends with status 0, memcheck reports no error and no block is definitely lost.
 #
 # Usage: valgrind_playthrough.sh SELKA_BINARY SUPPRESSIONS [LOG_DIR]
@@ -30,10 +30,8 @@ rm -f "$log_dir"/memcheck.*.log
 echo "display $DISPLAY, memcheck log in $log_dir"
 started=$(date +%s)
 
-# The message box runs in a child that SDL forks and that only ever runs SDL's own code; its
-# output is silenced so that the log is that of the program.
 x_launch "$X_TMP/selka" valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
-    --errors-for-leak-kinds=definite --show-leak-kinds=definite --child-silent-after-fork=yes \
+    --errors-for-leak-kinds=definite --show-leak-kinds=definite \
     --suppressions="$suppressions" --log-file="$log_dir/memcheck.%p.log" "$selka"
 
 step "start"
@@ -60,15 +58,16 @@ x_wait "$step_timeout_s" eval '(($(x_shot "$X_TMP/inv.png";
     { x_shot "$log_dir/inventory.png"; x_die "the board did not show in the inventory"; }
 xdotool mousemove $((ix + item[0])) $((iy + item[1])) click 1
 
-step "the ride and the message box"
-x_wait "$step_timeout_s" x_window_id Selka >/dev/null || x_die "no message box titled Selka"
-running || x_die "Selka ended before the box was dismissed"
-sleep 1
-xdotool windowactivate --sync "$(x_window_id Selka)" 2>/dev/null || true
+step "the ride and the message window"
+x_wait "$step_timeout_s" x_window_id Selka >/dev/null || x_die "no message window titled Selka"
+running || x_die "Selka ended before the message window was dismissed"
+# It has the focus: Return goes to it.
+x_wait "$step_timeout_s" eval '(($(x_focus) == $(x_window_id Selka)))' ||
+    x_die "the message window has not the focus"
 xdotool key Return
 
 step "the end"
-x_wait "$step_timeout_s" eval '! running' || x_die "Selka did not end after the box was dismissed"
+x_wait "$step_timeout_s" eval '! running' || x_die "Selka did not end after the message window was dismissed"
 status=0
 wait "$X_PID" || status=$?
 log=$(ls "$log_dir"/memcheck.*.log | head -n1)

@@ -24,7 +24,7 @@ struct Scene {
     Scene() {
         platform.create_window({.id = WindowId::Form1,
                                 .title = "Form1",
-                                .scene = true,
+                                .kind = WindowKind::scene,
                                 .client_width = 632,
                                 .client_height = 480});
         platform.show_window(WindowId::Form1);
@@ -32,7 +32,7 @@ struct Scene {
 
     void paint(const DirtyRects& dirty) {
         Canvas canvas = platform.canvas(WindowId::Form1);
-        PaintContext ctx{fonts, platform.dpi(), platform.button_face()};
+        PaintContext ctx{fonts, 1, platform.button_face()};
         for (const PixelRect& r : dirty.rects())
             paint_form(canvas, form, r, ctx);
         platform.present(WindowId::Form1, dirty.rects());

@@ -3,6 +3,7 @@
 
 #include "assets/artwork/embedded.h"
 #include "ui/application.h"
+#include "ui/message_window.h"
 #include "ui/sdl/sdl_platform.h"
 #include "ui/sdl/ttf_fonts.h"
 
@@ -46,14 +47,15 @@ int RunApplication(const ApplicationInfo& info) {
     {
         SdlPlatform platform(window_icon());
         TtfFonts fonts;
-        // Every face the labels use is found at start; fontconfig's memory is then given back
-        // before the windows and pictures take theirs.
+        // Every face the labels and the message window use is found at start; fontconfig's
+        // memory is then given back before the windows and pictures take theirs.
         for (WindowId id : info.windows) {
             const Form form(id);
             for (const SceneObject& object : form.objects())
                 if (object.font)
                     fonts.prepare(*object.font);
         }
+        fonts.prepare(message_font);
         fonts.release_font_config();
         status = run_application(platform, fonts, info);
     }

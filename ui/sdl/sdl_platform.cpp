@@ -1,8 +1,13 @@
 #include "ui/sdl/sdl_platform.h"
 
+#include "ui/geometry.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
 #include <climits>
 #include <cstdio>
 #include <poll.h>
@@ -18,8 +23,56 @@ constexpr std::int64_t ns_per_ms = 1'000'000;
 // The longest single wait handed to SDL; a longer one simply waits again.
 constexpr std::int64_t max_wait_ms = INT_MAX;
 
-std::size_t slot(WindowId id) {
-    return static_cast<std::size_t>(id);
+std::size_t slot(Toplevel id) {
+    return id.index();
+}
+
+// SIGHUP (the terminal or session going away) ends the program as SIGINT and SIGTERM do. SDL
+// catches those two and reports SDL_QUIT; this one is caught here and reported the same way.
+volatile sig_atomic_t hang_up = 0;
+void on_hang_up(int) {
+    hang_up = 1;
+}
+struct sigaction previous_hang_up {};
+
+// Xft.dpi in a resource database's text, if it is set there to a number.
+std::optional<float> xft_dpi_in(const char* resources) {
+    if (!resources)
+        return std::nullopt;
+    std::optional<float> dpi;
+    XrmInitialize();
+    if (XrmDatabase database = XrmGetStringDatabase(resources)) {
+        char* type = nullptr;
+        XrmValue value{};
+        if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+            dpi = parse_dpi(value.addr);
+        XrmDestroyDatabase(database);
+    }
+    return dpi;
+}
+
+// The desktop's logical resolution: Xft.dpi from the screen's resources, else from the server's,
+// where desktops set it when the user scales them.
+std::optional<float> xft_dpi(Display* display) {
+    char* screen_resources = XScreenResourceString(DefaultScreenOfDisplay(display));
+    std::optional<float> dpi = xft_dpi_in(screen_resources);
+    if (screen_resources)
+        XFree(screen_resources);
+    return dpi ? dpi : xft_dpi_in(XResourceManagerString(display));
+}
+
+Key key_of(SDL_Keycode code) {
+    switch (code) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return Key::enter;
+    case SDLK_SPACE:
+        return Key::space;
+    case SDLK_ESCAPE:
+        return Key::escape;
+    default:
+        return Key::other;
+    }
 }
 
 std::int16_t buttons_from_mask(Uint32 mask) {
@@ -59,14 +112,18 @@ SdlPlatform::SdlPlatform(WindowIcon icon)
     // A point-and-click scene is no reason to keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 
-    float hdpi = 0;
-    if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) == 0 && hdpi > 0)
-        m_dpi = hdpi;
+    hang_up = 0;
+    struct sigaction action {};
+    action.sa_handler = on_hang_up;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, &previous_hang_up);
 }
 
 SdlPlatform::~SdlPlatform() {
-    for (std::size_t i = 0; i < m_windows.size(); ++i)
-        destroy_window(static_cast<WindowId>(i));
+    destroy_window(Toplevel::message());
+    for (WindowId id : {WindowId::Form1, WindowId::Form2})
+        destroy_window(id);
+    sigaction(SIGHUP, &previous_hang_up, nullptr);
 }
 
 void SdlPlatform::create_window(const WindowOptions& request) {
@@ -74,10 +131,13 @@ void SdlPlatform::create_window(const WindowOptions& request) {
     if (w.window)
         return;
 
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
     int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
     int width = request.client_width, height = request.client_height;
-    if (request.scene) {
+    SDL_Window* owner = request.owner ? sdl_window(*request.owner) : nullptr;
+    if (request.kind != WindowKind::message)
+        flags |= SDL_WINDOW_RESIZABLE; // without it, SDL fixes the size for the window manager
+    if (request.kind == WindowKind::scene) {
         // Without RESIZABLE SDL fixes the size hints and the window manager will not maximize.
         // Made at the usable bounds, it covers the screen from the first frame on, and even
         // where no window manager maximizes it.
@@ -89,6 +149,34 @@ void SdlPlatform::create_window(const WindowOptions& request) {
             width = usable.w;
             height = usable.h;
         }
+    } else if (request.kind == WindowKind::inventory && owner &&
+               request.keep_clear.top < request.keep_clear.bottom) {
+        // Off the owner's rows to keep clear, inside the work area of the owner's screen. The
+        // window manager puts its frame at the position; its size is a guess until the window
+        // is mapped: a title bar and thin borders.
+        constexpr int frame_width = 2, frame_height = 32;
+        SDL_Rect usable{};
+        int ox = 0, oy = 0;
+        SDL_GetWindowPosition(owner, &ox, &oy);
+        if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(owner), 0), &usable) ==
+            0) {
+            const Point at =
+                place_clear_of({usable.x, usable.y, usable.w, usable.h},
+                               {oy + request.keep_clear.top, oy + request.keep_clear.bottom},
+                               width + frame_width, height + frame_height);
+            x = at.x;
+            y = at.y;
+        }
+    } else if (request.kind == WindowKind::message) {
+        // Centred on its owner, on the owner's screen.
+        x = y = SDL_WINDOWPOS_CENTERED;
+        if (owner) {
+            int ox = 0, oy = 0, ow = 0, oh = 0;
+            SDL_GetWindowPosition(owner, &ox, &oy);
+            SDL_GetWindowSize(owner, &ow, &oh);
+            x = ox + (ow - width) / 2;
+            y = oy + (oh - height) / 2;
+        }
     }
     const std::string title(request.title);
     w.window =
@@ -99,12 +187,14 @@ void SdlPlatform::create_window(const WindowOptions& request) {
         return;
     }
     w.sdl_id = SDL_GetWindowID(w.window);
+    w.kind = request.kind;
     if (m_x_fd < 0) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11) {
             m_x_display = info.info.x11.display;
             m_x_fd = ConnectionNumber(m_x_display);
+            m_dpi = xft_dpi(m_x_display).value_or(layout_dpi);
         }
     }
 
@@ -118,28 +208,69 @@ void SdlPlatform::create_window(const WindowOptions& request) {
             SDL_FreeSurface(icon);
         }
     }
+    if (request.kind == WindowKind::message)
+        make_dialog(w.window);
 }
 
-void SdlPlatform::show_window(WindowId id) {
+void SdlPlatform::make_dialog(SDL_Window* window) {
+    if (!m_x_display)
+        return; // other drivers have no such notions; the window stays an ordinary one
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    auto atom = [display](const char* name) {
+        return XInternAtom(display, name, False);
+    };
+    auto set_atoms = [&](const char* property, const char* value) {
+        const Atom a = atom(value);
+        XChangeProperty(display, xwindow, atom(property), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&a), 1);
+    };
+    set_atoms("_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG");
+    set_atoms("_NET_WM_STATE", "_NET_WM_STATE_MODAL");
+    // Transient for the root window: for the window manager that means transient for every
+    // window of the program's group, so the box stays above the scene and the inventory alike.
+    // Transient for the scene alone, a window manager raises the scene with it, over the
+    // inventory.
+    XSetTransientForHint(display, xwindow, DefaultRootWindow(display));
+    // Motif hints: move and close, a title bar with a window menu and a border; no resizing,
+    // minimizing or maximizing.
+    constexpr long functions_and_decorations = 1 | 2;
+    constexpr long move = 4, close = 32;
+    constexpr long border = 2, title = 8, menu = 16;
+    const long motif[5] = {functions_and_decorations, move | close, border | title | menu, 0, 0};
+    const Atom motif_hints = atom("_MOTIF_WM_HINTS");
+    XChangeProperty(display, xwindow, motif_hints, motif_hints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motif), 5);
+}
+
+void SdlPlatform::show_window(Toplevel id) {
     Window& w = m_windows.at(slot(id));
     if (!w.window)
         return;
     SDL_ShowWindow(w.window);
     SDL_RaiseWindow(w.window);
+    // The window manager activates a raised window; where none runs, nothing would give the
+    // message window the keyboard, which it needs for Return and Escape.
+    if (w.kind == WindowKind::message)
+        SDL_SetWindowInputFocus(w.window);
 }
 
-void SdlPlatform::destroy_window(WindowId id) {
+void SdlPlatform::destroy_window(Toplevel id) {
     Window& w = m_windows.at(slot(id));
     if (w.window)
         SDL_DestroyWindow(w.window);
     w = Window{};
 }
 
-SDL_Window* SdlPlatform::sdl_window(WindowId id) const {
+SDL_Window* SdlPlatform::sdl_window(Toplevel id) const {
     return m_windows.at(slot(id)).window;
 }
 
-Canvas SdlPlatform::canvas(WindowId id) {
+Canvas SdlPlatform::canvas(Toplevel id) {
     Window& w = m_windows.at(slot(id));
     if (!w.window)
         return {};
@@ -161,7 +292,7 @@ Canvas SdlPlatform::canvas(WindowId id) {
     return {w.shadow.data(), w.shadow_width, w.shadow_height, w.shadow_width};
 }
 
-void SdlPlatform::present(WindowId id, std::span<const PixelRect> rects) {
+void SdlPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
     Window& w = m_windows.at(slot(id));
     if (!w.window)
         return;
@@ -220,10 +351,14 @@ SdlPlatform::Window* SdlPlatform::find(std::uint32_t sdl_id) {
 }
 
 std::optional<Input> SdlPlatform::translate(const SDL_Event& event) {
-    auto window_of = [this](std::uint32_t sdl_id) -> std::optional<WindowId> {
-        if (Window* w = find(sdl_id))
-            return static_cast<WindowId>(w - m_windows.data());
-        return std::nullopt;
+    auto window_of = [this](std::uint32_t sdl_id) -> std::optional<Toplevel> {
+        Window* w = find(sdl_id);
+        if (!w)
+            return std::nullopt;
+        const auto index = static_cast<std::size_t>(w - m_windows.data());
+        if (index < window_count)
+            return static_cast<WindowId>(index);
+        return Toplevel::message();
     };
     Input input;
     switch (event.type) {
@@ -254,6 +389,16 @@ std::optional<Input> SdlPlatform::translate(const SDL_Event& event) {
         input.shift = shift_state();
         return input;
     }
+    case SDL_KEYDOWN: {
+        auto id = window_of(event.key.windowID);
+        if (!id)
+            return std::nullopt;
+        input.kind = Input::Kind::key;
+        input.window = *id;
+        input.key = key_of(event.key.keysym.sym);
+        input.shift = shift_state();
+        return input;
+    }
     case SDL_WINDOWEVENT: {
         auto id = window_of(event.window.windowID);
         if (!id)
@@ -262,6 +407,12 @@ std::optional<Input> SdlPlatform::translate(const SDL_Event& event) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
             input.kind = Input::Kind::close;
+            return input;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            input.kind = Input::Kind::focused;
+            return input;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            input.kind = Input::Kind::minimized;
             return input;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
@@ -290,6 +441,7 @@ std::optional<Input> SdlPlatform::wait_on_x(std::optional<Millis> until) {
     sigemptyset(&quit_signals);
     sigaddset(&quit_signals, SIGINT);
     sigaddset(&quit_signals, SIGTERM);
+    sigaddset(&quit_signals, SIGHUP);
     for (;;) {
         // Blocked from the check to the wait, a signal is delivered inside ppoll, ending it, and
         // the next SDL_PollEvent turns it into SDL_QUIT.
@@ -309,12 +461,14 @@ std::optional<Input> SdlPlatform::wait_on_x(std::optional<Millis> until) {
             }
             // Replies read after SDL's pump may have brought events along into Xlib's queue,
             // where the socket no longer shows them.
-            if (!due && XPending(m_x_display) == 0) {
+            if (!due && !hang_up && XPending(m_x_display) == 0) {
                 pollfd x{m_x_fd, POLLIN, 0};
                 ppoll(&x, 1, wait_for, &others);
             }
         }
         pthread_sigmask(SIG_SETMASK, &others, nullptr);
+        if (hang_up)
+            return Input{.kind = Input::Kind::quit};
         if (due)
             return std::nullopt;
         if (got)
@@ -327,6 +481,8 @@ std::optional<Input> SdlPlatform::wait_input(std::optional<Millis> until) {
     if (m_x_fd >= 0)
         return wait_on_x(until);
     for (;;) {
+        if (hang_up)
+            return Input{.kind = Input::Kind::quit};
         SDL_Event event;
         if (!until) {
             if (SDL_WaitEvent(&event) == 0)
@@ -341,18 +497,6 @@ std::optional<Input> SdlPlatform::wait_input(std::optional<Millis> until) {
         if (auto input = translate(event))
             return input;
     }
-}
-
-void SdlPlatform::message_box(std::string_view title, std::string_view text) {
-    const std::string title_z(title), text_z(text);
-    const SDL_MessageBoxButtonData ok{
-        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
-    // No parent: the window manager then gives the box the focus. Flags 0: no icon.
-    const SDL_MessageBoxData data{0, nullptr, title_z.c_str(), text_z.c_str(), 1, &ok, nullptr};
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0)
-        std::fprintf(stderr, "Selka: cannot show the message \"%s\": %s\n", text_z.c_str(),
-                     SDL_GetError());
 }
 
 } // namespace selka::ui

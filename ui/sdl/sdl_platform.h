@@ -2,8 +2,8 @@
 
 // The windowing layer on SDL2's video subsystem (X11 in practice). SDL must have been started
 // with SDL_INIT_VIDEO before one is made, and stopped only after it is gone. On X11 it waits for
-// input on the X connection itself rather than in SDL (see wait_on_x), and SDL turns SIGINT and
-// SIGTERM into Input::quit.
+// input on the X connection itself rather than in SDL (see wait_on_x). SIGINT and SIGTERM (which
+// SDL catches) and SIGHUP (which the platform catches while it exists) become Input::quit.
 
 #include "ui/platform.h"
 
@@ -40,18 +40,19 @@ public:
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
     void create_window(const WindowOptions& request) override;
-    void show_window(WindowId id) override;
-    void destroy_window(WindowId id) override;
-    Canvas canvas(WindowId id) override;
-    void present(WindowId id, std::span<const PixelRect> rects) override;
+    void show_window(Toplevel id) override;
+    void destroy_window(Toplevel id) override;
+    Canvas canvas(Toplevel id) override;
+    void present(Toplevel id, std::span<const PixelRect> rects) override;
     Millis now() override;
     std::optional<Input> wait_input(std::optional<Millis> until) override;
-    void message_box(std::string_view title, std::string_view text) override;
     std::uint32_t button_face() const override { return classic_button_face; }
+    // Xft.dpi of the X display once a window exists there; 96 elsewhere and before. Never the
+    // monitor's physical size.
     float dpi() const override { return m_dpi; }
 
     // The SDL window behind `id`, or null when it does not exist.
-    SDL_Window* sdl_window(WindowId id) const;
+    SDL_Window* sdl_window(Toplevel id) const;
 
     // The milliseconds to wait from `now_ns` (nanoseconds on the same clock as `until`) until
     // `until`, rounded up, so that a wait never ends just before the instant and spins.
@@ -66,6 +67,7 @@ private:
         int shadow_width = 0;
         int shadow_height = 0;
         bool use_shadow = false;
+        WindowKind kind = WindowKind::inventory;
     };
 
     Window* find(std::uint32_t sdl_id);
@@ -73,9 +75,12 @@ private:
     std::int64_t now_ns() const;
     // Waits on the X connection itself; see wait_input.
     std::optional<Input> wait_on_x(std::optional<Millis> until);
+    // Makes the message window a dialog of the window manager's, modal for the whole program,
+    // movable and closable only.
+    void make_dialog(SDL_Window* window);
 
     WindowIcon m_icon;
-    std::array<Window, window_count> m_windows;
+    std::array<Window, toplevel_count> m_windows;
     float m_dpi = 96;
     // SDL's X connection and its socket, once a window exists on X11.
     _XDisplay* m_x_display = nullptr;

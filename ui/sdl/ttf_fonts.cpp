@@ -106,12 +106,58 @@ int TtfFonts::pixel_size(float points, float dpi) {
     return std::max(1, static_cast<int>(std::lround(points * dpi / 72.0f)));
 }
 
+namespace {
+
+// Whether one of the families of `face` is one of those `pattern` asks for: the font itself or a
+// family the configuration puts in its place (its aliases and the default sans-serif).
+bool names_asked_family(FcPattern* face, FcPattern* pattern) {
+    FcChar8* asked = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &asked) == FcResultMatch; ++i) {
+        FcChar8* family = nullptr;
+        for (int j = 0; FcPatternGetString(face, FC_FAMILY, j, &family) == FcResultMatch; ++j)
+            if (FcStrCmpIgnoreCase(asked, family) == 0)
+                return true;
+    }
+    return false;
+}
+
+// The file and the first family of `face`, if it has a file.
+std::optional<std::pair<std::string, std::string>> file_and_family(FcPattern* face) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(face, FC_FILE, 0, &file) != FcResultMatch || !file)
+        return std::nullopt;
+    FcChar8* family = nullptr;
+    FcPatternGetString(face, FC_FAMILY, 0, &family);
+    return std::pair{std::string(reinterpret_cast<const char*>(file)),
+                     family ? std::string(reinterpret_cast<const char*>(family)) : std::string()};
+}
+
+// Any scalable face the configuration knows of, where it has none for a font.
+std::optional<std::pair<std::string, std::string>> any_face(FcConfig* config) {
+    FcPattern* scalable = FcPatternCreate();
+    FcPatternAddBool(scalable, FC_SCALABLE, FcTrue);
+    FcObjectSet* wanted = FcObjectSetBuild(FC_FILE, FC_FAMILY, nullptr);
+    std::optional<std::pair<std::string, std::string>> found;
+    if (FcFontSet* faces = FcFontList(config, scalable, wanted)) {
+        for (int i = 0; i < faces->nfont && !found; ++i)
+            found = file_and_family(faces->fonts[i]);
+        FcFontSetDestroy(faces);
+    }
+    FcObjectSetDestroy(wanted);
+    FcPatternDestroy(scalable);
+    return found;
+}
+
+} // namespace
+
 std::optional<std::string> TtfFonts::face_path(std::string_view family, bool bold, bool italic) {
     FaceKey key{std::string(family), bold, italic};
     if (auto it = m_paths.find(key); it != m_paths.end())
         return it->second;
 
-    std::optional<std::string> path;
+    const std::string font = "\"" + key.family + "\"" + (bold ? " bold" : "");
+    std::optional<std::pair<std::string, std::string>> face;
+    bool asked = false; // the face is the font or one the configuration names for it
     if (!m_config)
         m_config = FcInitLoadConfigAndFonts();
     if (m_config) {
@@ -125,13 +171,22 @@ std::optional<std::string> TtfFonts::face_path(std::string_view family, bool bol
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
         if (FcPattern* match = FcFontMatch(m_config, pattern, &result)) {
-            FcChar8* file = nullptr;
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-                path = reinterpret_cast<const char*>(file);
+            face = file_and_family(match);
+            asked = face && names_asked_family(match, pattern);
             FcPatternDestroy(match);
         }
         FcPatternDestroy(pattern);
+        if (!face)
+            face = any_face(m_config);
     }
+    if (!face)
+        std::fprintf(stderr, "Selka: no font at all for %s: its text is not drawn\n", font.c_str());
+    else if (!asked)
+        std::fprintf(stderr, "Selka: no font %s; %s stands in\n", font.c_str(),
+                     face->second.c_str());
+    std::optional<std::string> path;
+    if (face)
+        path = face->first;
     m_paths.emplace(std::move(key), path);
     return path;
 }
@@ -157,9 +212,6 @@ TtfFonts::OpenFont* TtfFonts::open(const Font& font, float dpi) {
                     FT_Done_Face(face);
                 std::fprintf(stderr, "Selka: cannot open the font %s\n", path->c_str());
             }
-        } else {
-            std::fprintf(stderr, "Selka: no font found for \"%s\"%s\n", key.face.family.c_str(),
-                         bold ? " bold" : "");
         }
     }
     return m_fonts.emplace(std::move(key), std::move(opened)).first->second.get();

@@ -31,17 +31,17 @@ TEST_F(InventoryWindow, ShowCreatesOnceAndBringsToTheFront) {
     click(200, 900, 700); // the scene: it comes to the front
     click(300, inventory_x, inventory_y);
     run_until(100);
-    EXPECT_EQ(platform.front_order(), (std::vector{Form2, Form1}));
+    EXPECT_EQ(platform.front_order(), (std::vector<Toplevel>{Form2, Form1}));
     expect_empty(); // opened before the pick-up
     run_until(200);
-    EXPECT_EQ(platform.front_order(), (std::vector{Form1, Form2}));
+    EXPECT_EQ(platform.front_order(), (std::vector<Toplevel>{Form1, Form2}));
     run_until(300);
-    EXPECT_EQ(platform.front_order(), (std::vector{Form2, Form1}));
+    EXPECT_EQ(platform.front_order(), (std::vector<Toplevel>{Form2, Form1}));
     EXPECT_EQ(platform.window(Form2).creations, 1);
     EXPECT_EQ(platform.log(),
               (std::vector<std::string>{"create Form1", "show Form1", "create Form2", "show Form2",
                                         "show Form2"}));
-    EXPECT_FALSE(platform.window(Form2).request.scene);
+    EXPECT_EQ(platform.window(Form2).request.kind, WindowKind::inventory);
     EXPECT_EQ(platform.window(Form2).request.client_width, 424);
     EXPECT_EQ(platform.window(Form2).request.client_height, 84);
 }
@@ -76,7 +76,7 @@ TEST_F(InventoryWindow, ClosingDestroysAtOnceAndReopeningAfterThePickUpIsEmpty) 
     EXPECT_FALSE(platform.window(Form2).exists);
     EXPECT_EQ(form(Form2), nullptr);
     EXPECT_FALSE(app.ended());
-    EXPECT_EQ(platform.front_order(), std::vector{Form1});
+    EXPECT_EQ(platform.front_order(), std::vector<Toplevel>{Form1});
 
     run_until(460);
     EXPECT_EQ(form(Form1)->object(Label3)->caption, "");
@@ -129,7 +129,7 @@ TEST_F(ProgramEnd, ClosingTheOnlyWindowEndsTheProgram) {
     run_until(1000);
     EXPECT_TRUE(app.ended());
     EXPECT_FALSE(platform.window(Form1).exists);
-    EXPECT_TRUE(platform.messages().empty());
+    EXPECT_EQ(platform.window(Toplevel::message()).creations, 0);
 }
 
 TEST_F(ProgramEnd, ClosingTheSceneLeavesTheShownInventoryRunning) {
@@ -138,7 +138,7 @@ TEST_F(ProgramEnd, ClosingTheSceneLeavesTheShownInventoryRunning) {
     close(300, Form2);
     run_until(200);
     EXPECT_FALSE(app.ended());
-    EXPECT_EQ(platform.front_order(), std::vector{Form2});
+    EXPECT_EQ(platform.front_order(), std::vector<Toplevel>{Form2});
     run_until(300);
     EXPECT_TRUE(app.ended());
     EXPECT_TRUE(platform.front_order().empty());
@@ -161,7 +161,7 @@ TEST_F(ProgramEnd, QuitClosesEveryWindowWithoutAMessage) {
     EXPECT_TRUE(app.ended());
     EXPECT_FALSE(platform.window(Form1).exists);
     EXPECT_FALSE(platform.window(Form2).exists);
-    EXPECT_TRUE(platform.messages().empty());
+    EXPECT_EQ(platform.window(Toplevel::message()).creations, 0);
     EXPECT_EQ(app.run(), 0);
 }
 

@@ -83,24 +83,24 @@ protected:
 
 TEST_F(LabelDrawing, LeadingSpaceIsAdvanceAndColourIsConverted) {
     // &H000000FF& is red.
-    draw_label(canvas(), label(" ab", 0x000000FF), canvas().bounds(), m_fonts, 96);
+    draw_label(canvas(), label(" ab", 0x000000FF), canvas().bounds(), m_fonts, 1);
     EXPECT_EQ(inked(), (PixelRect{10 + advance, 10, 2 * advance - 1, 9}));
     EXPECT_EQ(canvas().at(10 + advance, 10), 0xFF0000u);
 }
 
 TEST_F(LabelDrawing, ClippedToTheLabelAndTheRegion) {
     // The first line overflows the label's width, the second its height.
-    draw_label(canvas(), label("abcdefgh ij"), canvas().bounds(), m_fonts, 96);
+    draw_label(canvas(), label("abcdefgh ij"), canvas().bounds(), m_fonts, 1);
     EXPECT_EQ(inked(), (PixelRect{10, 10, 22, 12}));
 
     std::ranges::fill(m_pixels, paper);
-    draw_label(canvas(), label("abcdefgh ij"), {0, 0, 17, 48}, m_fonts, 96);
+    draw_label(canvas(), label("abcdefgh ij"), {0, 0, 17, 48}, m_fonts, 1);
     EXPECT_EQ(inked(), (PixelRect{10, 10, 7, 12}));
 }
 
 TEST_F(LabelDrawing, EmptyOrSpaceCaptionDrawsNothing) {
     for (const char* caption : {"", " "}) {
-        draw_label(canvas(), label(caption), canvas().bounds(), m_fonts, 96);
+        draw_label(canvas(), label(caption), canvas().bounds(), m_fonts, 1);
         EXPECT_EQ(inked(), PixelRect{}) << '"' << caption << '"';
     }
 }

@@ -55,8 +55,8 @@ TEST_F(ScenePlayThrough, FromStartToEnd) {
 
     // Start: the scene alone, covering the screen, waiting for input alone.
     run_until(hover_at - 1);
-    EXPECT_EQ(platform.front_order(), std::vector{Form1});
-    EXPECT_TRUE(platform.window(Form1).request.scene);
+    EXPECT_EQ(platform.front_order(), std::vector<Toplevel>{Form1});
+    EXPECT_EQ(platform.window(Form1).request.kind, WindowKind::scene);
     EXPECT_EQ(platform.window(Form1).title, "Form1");
     EXPECT_FALSE(platform.window(Form2).exists);
     EXPECT_EQ(platform.last_until(), std::nullopt);
@@ -90,7 +90,7 @@ TEST_F(ScenePlayThrough, FromStartToEnd) {
     EXPECT_EQ(differing(taken, background(), image4_px), PixelRect{});
     EXPECT_TRUE(platform.window(Form2).exists);
     EXPECT_FALSE(platform.window(Form2).shown);
-    EXPECT_EQ(platform.front_order(), std::vector{Form1});
+    EXPECT_EQ(platform.front_order(), std::vector<Toplevel>{Form1});
     EXPECT_EQ(platform.last_until(), remark_at + 2000);
 
     // The remark stays for 2000 ms; then Timer1 clears it, and in the same pass the pointer
@@ -104,7 +104,7 @@ TEST_F(ScenePlayThrough, FromStartToEnd) {
 
     // "Inventory" opens the inventory in front, with the board in it.
     run_until(open_at);
-    EXPECT_EQ(platform.front_order(), (std::vector{Form2, Form1}));
+    EXPECT_EQ(platform.front_order(), (std::vector<Toplevel>{Form2, Form1}));
     EXPECT_EQ(platform.window(Form2).title, "Inventory");
     Pixels inventory = screen(Form2);
     ASSERT_EQ(inventory.width, 424);
@@ -140,20 +140,28 @@ TEST_F(ScenePlayThrough, FromStartToEnd) {
     // Nothing of them shows anywhere else: not at their old places, not wrapped to the right.
     expect_background_except(ride, {character, under_feet, label2_px, label3_px});
 
-    // The message, exactly 5100 ms after the click; its dismissal ends everything.
+    // The message window, exactly 5100 ms after the click; Return dismisses it and ends
+    // everything.
     run_until(message_at - 1);
-    EXPECT_TRUE(platform.messages().empty());
-    run_until(message_at);
-    ASSERT_EQ(platform.messages().size(), 1u);
-    EXPECT_EQ(platform.messages()[0].at, message_at);
-    EXPECT_EQ(platform.messages()[0].title, "Selka");
-    EXPECT_EQ(platform.messages()[0].text, " Congratulations! You finished the demo!");
+    EXPECT_FALSE(platform.window(Toplevel::message()).exists);
+    bool seen = false;
+    platform.while_message([&] {
+        const auto& box = platform.window(Toplevel::message());
+        EXPECT_EQ(box.created_at, message_at);
+        EXPECT_EQ(box.title, "Selka");
+        EXPECT_EQ(platform.front_order().front(), Toplevel::message());
+        seen = true;
+        platform.push(message_at + 10,
+                      {.kind = Kind::key, .window = Toplevel::message(), .key = Key::enter});
+    });
+    run_until(message_at + 10);
+    EXPECT_TRUE(seen);
     EXPECT_TRUE(app.ended());
-    EXPECT_FALSE(platform.window(Form1).exists);
-    EXPECT_FALSE(platform.window(Form2).exists);
+    for (Toplevel w : {Toplevel(Form1), Toplevel(Form2), Toplevel::message()})
+        EXPECT_FALSE(platform.window(w).exists);
     EXPECT_TRUE(platform.front_order().empty());
     EXPECT_FALSE(app.step());
-    EXPECT_EQ(platform.messages().size(), 1u);
+    EXPECT_EQ(platform.window(Toplevel::message()).creations, 1);
 }
 
 // Timers due by the clock run before the input of the same pass: Timer1 clears the first

@@ -112,7 +112,7 @@ protected:
     }
     void close(Millis t, WindowId w) { platform.push(t, {.kind = Kind::close, .window = w}); }
 
-    Pixels screen(WindowId w = Form1) { return Pixels(platform.screen(w)); }
+    Pixels screen(Toplevel w = Form1) { return Pixels(platform.screen(w)); }
 
     // The scene as the background alone leaves it: the back colour, the picture at 0, 0.
     Pixels background() {

@@ -40,8 +40,16 @@ protected:
 
     void SetUp() override {
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        m_platform.create_window({WindowId::Form1, "Form1", true, 632, 480});
-        m_platform.create_window({WindowId::Form2, "Inventory", false, 424, 84});
+        m_platform.create_window({.id = WindowId::Form1,
+                                  .title = "Form1",
+                                  .kind = WindowKind::scene,
+                                  .client_width = 632,
+                                  .client_height = 480});
+        m_platform.create_window({.id = WindowId::Form2,
+                                  .title = "Inventory",
+                                  .kind = WindowKind::inventory,
+                                  .client_width = 424,
+                                  .client_height = 84});
     }
 
     std::uint32_t sdl_id(WindowId id) { return SDL_GetWindowID(m_platform.sdl_window(id)); }
@@ -69,7 +77,11 @@ TEST_F(SdlPlatformTest, WindowsAreMadeOnceWithTheirTitlesAndSizes) {
     EXPECT_TRUE(inventory_flags & SDL_WINDOW_RESIZABLE);
     EXPECT_TRUE(inventory_flags & SDL_WINDOW_HIDDEN);
 
-    m_platform.create_window({WindowId::Form2, "Inventory", false, 424, 84});
+    m_platform.create_window({.id = WindowId::Form2,
+                              .title = "Inventory",
+                              .kind = WindowKind::inventory,
+                              .client_width = 424,
+                              .client_height = 84});
     EXPECT_EQ(m_platform.sdl_window(WindowId::Form2), inventory);
 
     const Canvas canvas = m_platform.canvas(WindowId::Form2);
@@ -124,6 +136,31 @@ TEST_F(SdlPlatformTest, MouseEventsBecomeInput) {
     EXPECT_EQ(input->kind, Input::Kind::release);
 }
 
+TEST_F(SdlPlatformTest, KeysBecomeTheKeysTheProgramReads) {
+    struct Case {
+        SDL_Keycode sym;
+        Key key;
+    };
+    for (const Case& c : {Case{SDLK_RETURN, Key::enter}, Case{SDLK_KP_ENTER, Key::enter},
+                          Case{SDLK_SPACE, Key::space}, Case{SDLK_ESCAPE, Key::escape},
+                          Case{SDLK_a, Key::other}, Case{SDLK_F4, Key::other}}) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = sdl_id(WindowId::Form2);
+        event.key.keysym.sym = c.sym;
+        auto input = input_of(event);
+        ASSERT_TRUE(input) << c.sym;
+        EXPECT_EQ(input->kind, Input::Kind::key);
+        EXPECT_EQ(input->window, WindowId::Form2);
+        EXPECT_EQ(input->key, c.key) << c.sym;
+    }
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    up.key.windowID = sdl_id(WindowId::Form2);
+    up.key.keysym.sym = SDLK_RETURN;
+    EXPECT_FALSE(input_of(up));
+}
+
 TEST_F(SdlPlatformTest, WindowEventsAndQuitBecomeInput) {
     struct Case {
         SDL_WindowEventID event;
@@ -133,7 +170,9 @@ TEST_F(SdlPlatformTest, WindowEventsAndQuitBecomeInput) {
                           Case{SDL_WINDOWEVENT_EXPOSED, Input::Kind::exposed},
                           Case{SDL_WINDOWEVENT_SIZE_CHANGED, Input::Kind::exposed},
                           Case{SDL_WINDOWEVENT_MOVED, std::nullopt},
-                          Case{SDL_WINDOWEVENT_FOCUS_GAINED, std::nullopt}}) {
+                          Case{SDL_WINDOWEVENT_FOCUS_GAINED, Input::Kind::focused},
+                          Case{SDL_WINDOWEVENT_MINIMIZED, Input::Kind::minimized},
+                          Case{SDL_WINDOWEVENT_FOCUS_LOST, std::nullopt}}) {
         SDL_Event event{};
         event.type = SDL_WINDOWEVENT;
         event.window.windowID = sdl_id(WindowId::Form2);
@@ -165,7 +204,11 @@ TEST_F(SdlPlatformTest, EventsOfADestroyedWindowAreIgnored) {
     m_platform.present(WindowId::Form2, std::span<const PixelRect>{});
 
     // A new window in the same slot does not inherit the old one's events.
-    m_platform.create_window({WindowId::Form2, "Inventory", false, 424, 84});
+    m_platform.create_window({.id = WindowId::Form2,
+                              .title = "Inventory",
+                              .kind = WindowKind::inventory,
+                              .client_width = 424,
+                              .client_height = 84});
     EXPECT_NE(sdl_id(WindowId::Form2), old_id);
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;

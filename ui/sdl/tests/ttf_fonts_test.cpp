@@ -1,6 +1,9 @@
 #include "ui/sdl/ttf_fonts.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -34,6 +37,94 @@ TEST(TtfFontsTest, FamiliesMatchTheirBoldFaces) {
     auto ms_bold = fonts.face_path("MS Sans Serif", true, false);
     ASSERT_TRUE(ms_bold);
     EXPECT_NE(ms_bold->find("Bold"), std::string::npos) << *ms_bold;
+}
+
+// A fontconfig configuration of its own: one folder with the given faces, nothing else (no
+// aliases, no system fonts). In force while the object lives.
+class OwnFontConfig {
+public:
+    explicit OwnFontConfig(std::vector<std::filesystem::path> faces)
+        : m_dir(std::filesystem::temp_directory_path() /
+                ("selka-fonts-" +
+                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir / "faces");
+        for (const auto& face : faces)
+            std::filesystem::create_symlink(face, m_dir / "faces" / face.filename());
+        std::ofstream(m_dir / "fonts.conf")
+            << "<?xml version=\"1.0\"?><fontconfig><dir>" << (m_dir / "faces").string()
+            << "</dir><cachedir>" << (m_dir / "cache").string() << "</cachedir></fontconfig>\n";
+        setenv("FONTCONFIG_FILE", (m_dir / "fonts.conf").c_str(), 1);
+    }
+    ~OwnFontConfig() {
+        unsetenv("FONTCONFIG_FILE");
+        std::filesystem::remove_all(m_dir);
+    }
+
+private:
+    std::filesystem::path m_dir;
+};
+
+// Lines of text, for what the fonts wrote on stderr.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// With a single unrelated face, it stands in for every font, and each font that lacks a face of
+// its own says so once.
+TEST(TtfFontsTest, AnUnrelatedFaceStandsInAndSaysSo) {
+    const std::filesystem::path serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    ASSERT_TRUE(std::filesystem::exists(serif));
+    OwnFontConfig config({serif});
+    ::testing::internal::CaptureStderr();
+    {
+        TtfFonts fonts;
+        EXPECT_GT(fonts.text_width(sans_serif, dpi, "Inventory"), 0);
+        EXPECT_GT(fonts.text_width(arial, dpi, "Surfboard"), 0);
+        EXPECT_GT(fonts.text_width(sans_serif, dpi, "Inventory again"), 0);
+        const auto path = fonts.face_path("MS Sans Serif", true, false);
+        ASSERT_TRUE(path);
+        EXPECT_EQ(std::filesystem::path(*path).filename(), serif.filename());
+    }
+    EXPECT_EQ(
+        lines_of(::testing::internal::GetCapturedStderr()),
+        (std::vector<std::string>{"Selka: no font \"MS Sans Serif\" bold; DejaVu Serif stands in",
+                                  "Selka: no font \"Arial\" bold; DejaVu Serif stands in"}));
+}
+
+TEST(TtfFontsTest, WithNoFaceAtAllNothingIsDrawnAndThatIsSaidOnce) {
+    OwnFontConfig config({});
+    ::testing::internal::CaptureStderr();
+    {
+        TtfFonts fonts;
+        std::vector<std::uint32_t> pixels(64 * 32, 0);
+        const Canvas canvas{pixels.data(), 64, 32, 64};
+        fonts.draw_line(canvas, 0, 0, canvas.bounds(), sans_serif, dpi, 0xFFFFFF, "Inventory");
+        fonts.draw_line(canvas, 0, 0, canvas.bounds(), sans_serif, dpi, 0xFFFFFF, "Inventory");
+        EXPECT_TRUE(std::ranges::all_of(pixels, [](std::uint32_t p) { return p == 0; }));
+        EXPECT_EQ(fonts.text_width(sans_serif, dpi, "Inventory"), 0);
+    }
+    EXPECT_EQ(lines_of(::testing::internal::GetCapturedStderr()),
+              (std::vector<std::string>{
+                  "Selka: no font at all for \"MS Sans Serif\" bold: its text is not drawn"}));
+}
+
+// The system's own configuration names a face for every font of the program: nothing is said.
+TEST(TtfFontsTest, TheConfiguredFacesSayNothing) {
+    ::testing::internal::CaptureStderr();
+    {
+        TtfFonts fonts;
+        for (const Font& font : {arial, sans_serif, Font{.family = "sans-serif", .weight = 400}})
+            fonts.prepare(font);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(TtfFontsTest, SpacesAreAdvance) {

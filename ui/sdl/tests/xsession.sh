@@ -49,15 +49,19 @@ x_wait() {
     return 0
 }
 
-# x_start: a new Xvfb (1024x768x24, 96 dpi) on the first free display, then openbox.
+# x_start [--no-wm]: a new Xvfb (X_SCREEN, 1024x768x24 by default, 96 dpi) on the first free
+# display, then openbox (none with --no-wm). With X_XFT_DPI set, the server's resources say
+# Xft.dpi: X_XFT_DPI, as a desktop scaled by the user does.
 x_start() {
     X_TMP=$(mktemp -d /tmp/selka-x.XXXXXX)
     trap x_stop EXIT
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$X_TMP/display" \
+    Xvfb -displayfd 3 -screen 0 "${X_SCREEN:-1024x768x24}" -dpi 96 -nolisten tcp -noreset 3>"$X_TMP/display" \
         >"$X_TMP/xvfb.log" 2>&1 &
     X_PIDS+=($!)
     x_wait 10 test -s "$X_TMP/display" || x_die "Xvfb did not start: $(cat "$X_TMP/xvfb.log")"
     export DISPLAY=":$(head -n1 "$X_TMP/display")"
+    [[ -z "${X_XFT_DPI:-}" ]] || echo "Xft.dpi: $X_XFT_DPI" | xrdb -nocpp -merge -
+    [[ "${1:-}" == --no-wm ]] && return 0
     setsid openbox --sm-disable >"$X_TMP/openbox.log" 2>&1 &
     X_PIDS+=($!)
     # wmctrl -m succeeds once a window manager has announced itself.
@@ -78,6 +82,45 @@ x_launch() {
 # x_window_id TITLE: prints the id of the managed window titled exactly TITLE; fails if none.
 x_window_id() {
     wmctrl -l 2>/dev/null | awk -v t="$1" '{ id = $1; $1 = $2 = $3 = ""; sub(/^ +/, ""); if ($0 == t) { print id; found = 1; exit } } END { exit !found }'
+}
+
+# x_find_window TITLE: prints the id of a mapped window titled exactly TITLE, also where no
+# window manager runs; fails if none.
+x_find_window() {
+    local id
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    [[ -n "$id" ]] && printf '0x%x\n' "$id"
+}
+
+# x_focus: prints the id of the window that has the keyboard focus.
+x_focus() { printf '0x%x\n' "$(xdotool getwindowfocus)"; }
+
+# x_top_window: prints the id of the managed window on top of the window manager's stacking order.
+x_top_window() {
+    xprop -root _NET_CLIENT_LIST_STACKING | awk -F', ' '{ sub(/.*# /, "", $1); print $NF }'
+}
+
+# x_frame ID: prints "X Y WIDTH HEIGHT" of the window with the frame the window manager put
+# round it.
+x_frame() {
+    local x y w h l r t b
+    read -r x y w h < <(x_geometry "$1")
+    read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | awk -F' = ' '{ gsub(/,/, ""); print $2 }')
+    echo $((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))
+}
+
+# x_differ_outside A B X Y W H [X Y W H ...]: how many pixels differ between two screenshots
+# outside the rectangles.
+x_differ_outside() {
+    local a=$1 b=$2 draw=()
+    shift 2
+    while (($# >= 4)); do
+        draw+=(-draw "rectangle $1,$2 $(($1 + $3 - 1)),$(($2 + $4 - 1))")
+        shift 4
+    done
+    convert "$a" -fill black "${draw[@]}" "$X_TMP/outside-a.png"
+    convert "$b" -fill black "${draw[@]}" "$X_TMP/outside-b.png"
+    compare -metric AE "$X_TMP/outside-a.png" "$X_TMP/outside-b.png" null: 2>&1 || true
 }
 
 # x_window_count: prints how many windows the window manager lists.
