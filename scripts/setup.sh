@@ -22,7 +22,7 @@ if $test; then
     packages+=(
         clang libclang-rt-14-dev clang-format git
         googletest libgtest-dev libbenchmark-dev libgif-dev
-        xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick
+        xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick strace
         desktop-file-utils appstream dpkg-dev file valgrind
     )
 fi
