@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace selka::ui {
@@ -18,6 +19,18 @@ namespace {
 // Drivers that make windows nobody can see; SDL falls back to them when there is no display.
 bool is_invisible_driver(std::string_view driver) {
     return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Work that SDL and the libraries under it do at start for features the program never uses, kept
+// out through the environment they read, and only where the user has not set it:
+// - Xlib reads the locale's whole Compose table when SDL opens its input method, about 13 ms;
+//   the program takes no text input (the message window reads Return, Space and Escape alone),
+//   so an empty table does;
+// - libdbus, with no session bus named, forks dbus-launch to look for one; the program uses
+//   nothing on the bus (it lets the screen saver run and takes no text input).
+void leave_out_unused_services() {
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
 // The window icon: the 32 x 32 image in 16 colours, the second of the icon's three.
@@ -33,6 +46,7 @@ WindowIcon window_icon() {
 } // namespace
 
 int RunApplication(const ApplicationInfo& info) {
+    leave_out_unused_services();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "Selka: cannot open a display: %s\n", SDL_GetError());
         return 1;

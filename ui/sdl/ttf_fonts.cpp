@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,7 @@ void TtfFonts::release_font_config() {
 
 TtfFonts::~TtfFonts() {
     m_fonts.clear();
+    m_faces.clear();
     if (m_library)
         FT_Done_FreeType(m_library);
     if (m_config)
@@ -107,6 +109,26 @@ int TtfFonts::pixel_size(float points, float dpi) {
 }
 
 namespace {
+
+// The user's and the system's configuration with their fonts, as FcInitLoadConfigAndFonts loads
+// it, less that function's reading of every rule template in conf.avail, which only describes
+// the rules for listing tools and takes a third of its time. Where the configuration cannot be
+// read, or names no cache, that function takes over with its own fallbacks.
+FcConfig* load_config() {
+    if (FcConfig* config = FcConfigCreate()) {
+        bool cached = false;
+        if (FcConfigParseAndLoad(config, nullptr, FcTrue)) {
+            if (FcStrList* caches = FcConfigGetCacheDirs(config)) {
+                cached = FcStrListNext(caches) != nullptr;
+                FcStrListDone(caches);
+            }
+        }
+        if (cached && FcConfigBuildFonts(config))
+            return config;
+        FcConfigDestroy(config);
+    }
+    return FcInitLoadConfigAndFonts();
+}
 
 // Whether one of the families of `face` is one of those `pattern` asks for: the font itself or a
 // family the configuration puts in its place (its aliases and the default sans-serif).
@@ -159,7 +181,7 @@ std::optional<std::string> TtfFonts::face_path(std::string_view family, bool bol
     std::optional<std::pair<std::string, std::string>> face;
     bool asked = false; // the face is the font or one the configuration names for it
     if (!m_config)
-        m_config = FcInitLoadConfigAndFonts();
+        m_config = load_config();
     if (m_config) {
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY,
@@ -200,16 +222,18 @@ TtfFonts::OpenFont* TtfFonts::open(const Font& font, float dpi) {
     std::unique_ptr<OpenFont> opened;
     if (m_library) {
         if (auto path = face_path(font.family, bold, font.italic)) {
-            FT_Face face = nullptr;
-            if (FT_New_Face(m_library, path->c_str(), 0, &face) == 0 &&
+            FT_Size size = nullptr;
+            if (FT_Face face = open_face(*path);
+                face && FT_New_Size(face, &size) == 0 && FT_Activate_Size(size) == 0 &&
                 FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(key.pixels)) == 0) {
                 opened = std::make_unique<OpenFont>();
-                opened->face.reset(face);
-                opened->ascent = ceil_pixels(face->size->metrics.ascender);
-                opened->line_height = ceil_pixels(face->size->metrics.height);
+                opened->face = face;
+                opened->size = size;
+                opened->ascent = ceil_pixels(size->metrics.ascender);
+                opened->line_height = ceil_pixels(size->metrics.height);
             } else {
-                if (face)
-                    FT_Done_Face(face);
+                if (size)
+                    FT_Done_Size(size);
                 std::fprintf(stderr, "Selka: cannot open the font %s\n", path->c_str());
             }
         }
@@ -217,11 +241,20 @@ TtfFonts::OpenFont* TtfFonts::open(const Font& font, float dpi) {
     return m_fonts.emplace(std::move(key), std::move(opened)).first->second.get();
 }
 
+FT_FaceRec_* TtfFonts::open_face(const std::string& path) {
+    if (auto it = m_faces.find(path); it != m_faces.end())
+        return it->second.get();
+    FT_Face face = nullptr;
+    if (FT_New_Face(m_library, path.c_str(), 0, &face) != 0)
+        face = nullptr;
+    return m_faces.emplace(path, face).first->second.get();
+}
+
 const TtfFonts::Glyph& TtfFonts::glyph(OpenFont& font, unsigned index) {
     if (auto it = font.glyphs.find(index); it != font.glyphs.end())
         return it->second;
     Glyph g;
-    FT_Face face = font.face.get();
+    FT_Face face = font.face;
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {
         g.advance = face->glyph->advance.x;
         if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
@@ -241,7 +274,10 @@ const TtfFonts::Glyph& TtfFonts::glyph(OpenFont& font, unsigned index) {
 
 template <typename Place>
 long TtfFonts::lay_out(OpenFont& font, std::string_view text, Place place) {
-    FT_Face face = font.face.get();
+    // The face is shared by every size of it that is open; glyphs and kerning come at the
+    // active one.
+    FT_Activate_Size(font.size);
+    FT_Face face = font.face;
     const bool kerning = FT_HAS_KERNING(face);
     long pen = 0;
     unsigned previous = 0;

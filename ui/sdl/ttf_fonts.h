@@ -15,6 +15,7 @@
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+struct FT_SizeRec_;
 struct _FcConfig;
 
 namespace selka::ui {
@@ -22,8 +23,8 @@ namespace selka::ui {
 class TtfFonts final : public Fonts {
 public:
     // Starts FreeType, released again by the destructor. Faces are looked up (fontconfig is
-    // loaded for that) and opened on first use or by `prepare`, once per family, style and pixel
-    // size.
+    // loaded for that) on first use or by `prepare`, once per family and style, and opened on
+    // first use, once per font file, with a size of their own for each pixel size.
     TtfFonts();
     ~TtfFonts() override;
     TtfFonts(const TtfFonts&) = delete;
@@ -71,8 +72,11 @@ private:
     struct FaceCloser {
         void operator()(FT_FaceRec_* face) const;
     };
+    // A face at one pixel size: the face of its file, shared with its other sizes, and a size
+    // object of its own.
     struct OpenFont {
-        std::unique_ptr<FT_FaceRec_, FaceCloser> face;
+        FT_FaceRec_* face = nullptr;
+        FT_SizeRec_* size = nullptr;                // freed with the face
         int ascent = 0;                             // pixels from the line's top to the baseline
         int line_height = 0;                        // pixels
         std::unordered_map<unsigned, Glyph> glyphs; // by glyph index, rendered on first use
@@ -80,6 +84,9 @@ private:
 
     // The opened font, or null when no face was found (reported once on stderr).
     OpenFont* open(const Font& font, float dpi);
+    // The face of the font file, opened once however many sizes of it are used; null when it
+    // cannot be opened.
+    FT_FaceRec_* open_face(const std::string& path);
     const Glyph& glyph(OpenFont& font, unsigned index);
     // Calls `place(glyph, pen_x)` for each character of `text`, pen_x in 1/64 pixel from the
     // start; returns the advance of the whole text in 1/64 pixel.
@@ -89,6 +96,7 @@ private:
     FT_LibraryRec_* m_library = nullptr;
     _FcConfig* m_config = nullptr;
     std::map<FaceKey, std::optional<std::string>> m_paths;
+    std::map<std::string, std::unique_ptr<FT_FaceRec_, FaceCloser>> m_faces; // by file
     std::map<FontKey, std::unique_ptr<OpenFont>> m_fonts; // null for a font that failed
 };
 

@@ -29,8 +29,12 @@ start() {
     x_stop
     X_SCREEN=$screen x_start
     x_launch "$X_TMP/selka" env "$@" "$selka"
-    x_wait 5 x_window_id Form1 >/dev/null || fail "no scene on $screen"
-    sleep 0.5
+    x_wait 10 x_window_id Form1 >/dev/null || fail "no scene on $screen"
+    # The "Inventory" label, magenta, shows that the scene has been painted.
+    local s
+    ((${screen%%x*} >= 2048)) && s=2 || s=1
+    x_wait 5 eval '(($(x_shot "$X_TMP/start.png"; x_count "$X_TMP/start.png" $((536 * s)) $((456 * s)) \
+        $((105 * s)) $((25 * s)) "#FF00FF") > 100))' || fail "the scene was not painted on $screen"
 }
 finish() {
     kill -TERM "$X_PID"
@@ -88,8 +92,6 @@ ln -s /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf "$fonts/"
 echo "<?xml version=\"1.0\"?><fontconfig><dir>$fonts</dir><cachedir>$fonts/cache</cachedir></fontconfig>" \
     >"$fonts/fonts.conf"
 start 1024x768x24 FONTCONFIG_FILE="$fonts/fonts.conf"
-(($(x_count "$(x_shot "$X_TMP/fonts.png"; echo "$X_TMP/fonts.png")" 536 456 105 25 "#FF00FF") > 100)) ||
-    fail "the Inventory label is not drawn"
 xdotool mousemove "${inventory_label[@]}" click 1
 x_wait 5 x_window_id Inventory >/dev/null || fail "the inventory did not open"
 x_shot "$artefacts/one-face.png"

@@ -64,9 +64,12 @@ x_start() {
     [[ "${1:-}" == --no-wm ]] && return 0
     setsid openbox --sm-disable >"$X_TMP/openbox.log" 2>&1 &
     X_PIDS+=($!)
-    # wmctrl -m succeeds once a window manager has announced itself.
-    x_wait 10 eval 'wmctrl -m >/dev/null 2>&1' ||
+    # wmctrl -m succeeds once a window manager has announced itself; openbox lists its clients
+    # once it has taken over the windows already there. A window mapped before that, under load,
+    # was seen to stay unmanaged.
+    x_wait 10 eval 'wmctrl -m >/dev/null 2>&1 && xprop -root _NET_CLIENT_LIST | grep -q "window id"' ||
         x_die "openbox did not start on $DISPLAY: $(cat "$X_TMP/openbox.log")"
+    sleep 0.1
 }
 
 # x_launch LOG COMMAND...: starts COMMAND in a process group of its own (so that the message
