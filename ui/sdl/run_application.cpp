@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace selka::ui {
@@ -18,6 +20,52 @@ namespace {
 // Drivers that make windows nobody can see; SDL falls back to them when there is no display.
 bool is_invisible_driver(std::string_view driver) {
     return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Starts SDL's video on the display the environment names: X11 where DISPLAY is set (Xwayland
+// included), else Wayland where WAYLAND_DISPLAY is; SDL_VIDEODRIVER, when set, chooses instead.
+// Left to choose, SDL probes every driver in turn, and the libraries of those that fail print
+// about it. Prints one line naming what was tried when none opens.
+bool open_display() {
+    SdlPlatform::capture_wayland_log();
+    // Where a Wayland compositor draws no window frames (weston, GNOME), SDL would draw them
+    // with libdecor, whose 0.1.1 leaves windows black or without a frame from the third one on
+    // (weston 10). The windows go without a frame there; where the compositor draws frames, it
+    // still does.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0)
+            return true;
+        std::fprintf(stderr, "Selka: cannot open a display with SDL_VIDEODRIVER=%s: %s\n", asked,
+                     SDL_GetError());
+        return false;
+    }
+    struct Candidate {
+        const char* driver;
+        const char* variable;
+        const char* display;
+    };
+    std::string tried;
+    for (const Candidate& c : {Candidate{"x11", "DISPLAY", "the X display"},
+                               Candidate{"wayland", "WAYLAND_DISPLAY", "the Wayland display"}}) {
+        const char* name = std::getenv(c.variable);
+        if (!name || !*name)
+            continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, c.driver);
+        SdlPlatform::wayland_message(); // forget older ones
+        if (SDL_Init(SDL_INIT_VIDEO) == 0)
+            return true;
+        std::string reason = SdlPlatform::wayland_message();
+        if (reason.empty())
+            reason = "nothing answers there, or it refused the connection";
+        tried += (tried.empty() ? "" : "; ") + std::string(c.display) + " " + name + ": " + reason;
+    }
+    if (tried.empty())
+        std::fprintf(stderr, "Selka: no display to show the windows on: neither DISPLAY nor "
+                             "WAYLAND_DISPLAY is set\n");
+    else
+        std::fprintf(stderr, "Selka: cannot open %s\n", tried.c_str());
+    return false;
 }
 
 // The window icon: the 32 x 32 image in 16 colours, the second of the icon's three.
@@ -33,13 +81,12 @@ WindowIcon window_icon() {
 } // namespace
 
 int RunApplication(const ApplicationInfo& info) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "Selka: cannot open a display: %s\n", SDL_GetError());
+    if (!open_display())
         return 1;
-    }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || is_invisible_driver(driver)) {
-        std::fprintf(stderr, "Selka: no display to show the windows on (is DISPLAY set?)\n");
+        std::fprintf(stderr, "Selka: no display to show the windows on: SDL's %s driver has none\n",
+                     driver ? driver : "video");
         SDL_Quit();
         return 1;
     }
@@ -58,6 +105,8 @@ int RunApplication(const ApplicationInfo& info) {
         fonts.prepare(message_font);
         fonts.release_font_config();
         status = run_application(platform, fonts, info);
+        if (platform.failed())
+            status = 1;
     }
     SDL_Quit();
     return status;
