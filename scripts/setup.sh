@@ -6,14 +6,14 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    libsdl2-dev libx11-dev libfontconfig-dev libfreetype-dev
+    libsdl2-dev libx11-dev libwayland-dev libfontconfig-dev libfreetype-dev
     fonts-liberation fonts-dejavu-core
 )
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(
         clang libclang-rt-14-dev clang-format git
         googletest libgtest-dev libbenchmark-dev libgif-dev
-        xvfb openbox xdotool wmctrl x11-utils imagemagick
+        xvfb openbox xdotool wmctrl x11-utils imagemagick weston xwayland
         desktop-file-utils appstream dpkg-dev file valgrind
     )
 fi

@@ -10,7 +10,8 @@ set -euo pipefail
 selka=$(realpath "${1:?usage: wayland_test.sh SELKA_BINARY [ARTEFACT_DIR]}")
 artefacts=$(realpath -m "${2:-$PWD/artefacts}")
 mkdir -p "$artefacts"
-rm -f "$artefacts"/wayland-*.png "$artefacts"/xwayland-*.png
+rm -f "$artefacts"/wayland-*.png "$artefacts"/xwayland-*.png "$artefacts"/failure.png \
+    "$artefacts"/weston.log
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 
 # weston's desktop shell keeps a panel of this height at the top of its 1024x768 output; a
