@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    libsdl2-dev libx11-dev libfontconfig-dev libfreetype-dev
+    libsdl2-dev libx11-dev libwayland-dev libfontconfig-dev libfreetype-dev
     fonts-liberation fonts-dejavu-core
 )
 test=false web=false
@@ -22,7 +22,7 @@ if $test; then
     packages+=(
         clang libclang-rt-14-dev clang-format git
         googletest libgtest-dev libbenchmark-dev libgif-dev
-        xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick strace
+        xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick strace weston xwayland
         desktop-file-utils appstream dpkg-dev file valgrind
     )
 fi

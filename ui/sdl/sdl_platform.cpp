@@ -8,12 +8,19 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <utility>
+#include <wayland-client-core.h>
 
 namespace selka::ui {
 
@@ -61,6 +68,35 @@ std::optional<float> xft_dpi(Display* display) {
     return dpi ? dpi : xft_dpi_in(XResourceManagerString(display));
 }
 
+// A broken display connection ends the program at once, with this line and not the library's.
+[[noreturn]] void lost_display() {
+    static constexpr char line[] = "Selka: lost the connection to the display\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(1);
+}
+
+// Xlib calls this when the X connection breaks, and ends the process itself if it returns.
+int on_x_io_error(Display*) {
+    lost_display();
+}
+XIOErrorHandler previous_x_io_error = nullptr;
+
+// libwayland's messages, kept while capture_wayland_log is in force.
+std::mutex wayland_log_mutex;
+std::string wayland_log;
+
+__attribute__((format(printf, 1, 0))) void keep_wayland_message(const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string_view message = text;
+    if (message.starts_with("error: "))
+        message.remove_prefix(7);
+    while (message.ends_with('\n'))
+        message.remove_suffix(1);
+    const std::lock_guard lock(wayland_log_mutex);
+    wayland_log = message;
+}
+
 Key key_of(SDL_Keycode code) {
     switch (code) {
     case SDLK_RETURN:
@@ -102,8 +138,12 @@ std::int16_t shift_state() {
 
 SdlPlatform::SdlPlatform(WindowIcon icon)
     : m_icon(icon), m_epoch(std::chrono::steady_clock::now()) {
-    // The window surface in plain memory: through OpenGL it costs threads, memory and CPU.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    m_wayland = driver && std::string_view(driver) == "wayland";
+    // The window surface in plain memory: through OpenGL it costs threads, memory and CPU. SDL
+    // 2.26 has no such surface on Wayland, where only the one through a renderer shows. SDL reads
+    // the hint when it makes a window's surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, m_wayland ? "1" : "0");
     // Otherwise SDL drops a press that comes just after the window gained focus, and the first
     // click on an inactive window would be lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -117,6 +157,7 @@ SdlPlatform::SdlPlatform(WindowIcon icon)
     action.sa_handler = on_hang_up;
     sigemptyset(&action.sa_mask);
     sigaction(SIGHUP, &action, &previous_hang_up);
+    previous_x_io_error = XSetIOErrorHandler(on_x_io_error);
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -124,6 +165,7 @@ SdlPlatform::~SdlPlatform() {
     for (WindowId id : {WindowId::Form1, WindowId::Form2})
         destroy_window(id);
     sigaction(SIGHUP, &previous_hang_up, nullptr);
+    XSetIOErrorHandler(previous_x_io_error);
 }
 
 void SdlPlatform::create_window(const WindowOptions& request) {
@@ -140,10 +182,13 @@ void SdlPlatform::create_window(const WindowOptions& request) {
     if (request.kind == WindowKind::scene) {
         // Without RESIZABLE SDL fixes the size hints and the window manager will not maximize.
         // Made at the usable bounds, it covers the screen from the first frame on, and even
-        // where no window manager maximizes it.
+        // where no window manager maximizes it. On Wayland the compositor chooses the size of a
+        // maximized window and closes the connection over a first frame of any other size, and
+        // the usable bounds are the whole output: there it is made at its client size.
         flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_MAXIMIZED;
         SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        if (!m_wayland && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+            usable.h > 0) {
             x = usable.x;
             y = usable.y;
             width = usable.w;
@@ -182,19 +227,23 @@ void SdlPlatform::create_window(const WindowOptions& request) {
     w.window =
         SDL_CreateWindow(title.c_str(), x, y, std::max(width, 1), std::max(height, 1), flags);
     if (!w.window) {
-        std::fprintf(stderr, "Selka: cannot create the window \"%s\": %s\n", title.c_str(),
-                     SDL_GetError());
+        fail(title, SDL_GetError());
         return;
     }
     w.sdl_id = SDL_GetWindowID(w.window);
     w.kind = request.kind;
-    if (m_x_fd < 0) {
+    if (m_connection_fd < 0) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        const SDL_SYSWM_TYPE system =
+            SDL_GetWindowWMInfo(w.window, &info) ? info.subsystem : SDL_SYSWM_UNKNOWN;
+        if (system == SDL_SYSWM_X11) {
             m_x_display = info.info.x11.display;
-            m_x_fd = ConnectionNumber(m_x_display);
+            m_connection_fd = ConnectionNumber(m_x_display);
             m_dpi = xft_dpi(m_x_display).value_or(layout_dpi);
+        } else if (system == SDL_SYSWM_WAYLAND) {
+            m_wl_display = info.info.wl.display;
+            m_connection_fd = wl_display_get_fd(m_wl_display);
         }
     }
 
@@ -276,8 +325,10 @@ Canvas SdlPlatform::canvas(Toplevel id) {
         return {};
     // SDL makes a new surface after a size change and hands back the same one otherwise.
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
-    if (!surface)
+    if (!surface) {
+        fail(SDL_GetWindowTitle(w.window), SDL_GetError());
         return {};
+    }
     w.use_shadow = surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->pitch % 4 != 0;
     if (!w.use_shadow) {
         w.shadow = {};
@@ -430,13 +481,35 @@ std::optional<Input> SdlPlatform::translate(const SDL_Event& event) {
     }
 }
 
+void SdlPlatform::fail(std::string_view title, const char* reason) {
+    if (!m_failed)
+        std::fprintf(stderr, "Selka: cannot show the window \"%.*s\" on %s: %s\n",
+                     static_cast<int>(title.size()), title.data(), display_name().c_str(), reason);
+    m_failed = true;
+}
+
+void SdlPlatform::check_wayland_connection() const {
+    const int error = wl_display_get_error(m_wl_display);
+    if (error == 0)
+        return;
+    if (error != EPROTO)
+        lost_display();
+    // The compositor refused a request of ours and closed the connection; libwayland logged why.
+    std::string reason = wayland_message();
+    std::fprintf(stderr, "Selka: %s closed the connection: %s\n", display_name().c_str(),
+                 reason.empty() ? "a protocol error" : reason.c_str());
+    std::fflush(stderr);
+    _exit(1);
+}
+
 // SDL's own wait on X11 (SDL_WaitEvent, SDL_WaitEventTimeout) has two faults in SDL 2.26: it
 // goes back to waiting when a signal interrupts it, so SIGTERM or SIGINT to an idle program is
 // only acted on at the next X event; and it wakes itself by sending an event to one of its
 // windows over a second X connection, which the server may answer with BadWindow when that window
-// is being destroyed (closing the inventory), on which Xlib ends the process. So on X11 we wait
-// for the X connection ourselves, with the quit signals let through only during the wait.
-std::optional<Input> SdlPlatform::wait_on_x(std::optional<Millis> until) {
+// is being destroyed (closing the inventory), on which Xlib ends the process. Its wait on Wayland
+// also goes back to waiting after a signal. So we wait for the display connection ourselves, with
+// the quit signals let through only during the wait.
+std::optional<Input> SdlPlatform::wait_on_connection(std::optional<Millis> until) {
     sigset_t quit_signals, others;
     sigemptyset(&quit_signals);
     sigaddset(&quit_signals, SIGINT);
@@ -459,16 +532,28 @@ std::optional<Input> SdlPlatform::wait_on_x(std::optional<Millis> until) {
                            static_cast<long>(ms % 1000) * 1'000'000};
                 wait_for = &timeout;
             }
-            // Replies read after SDL's pump may have brought events along into Xlib's queue,
-            // where the socket no longer shows them.
-            if (!due && !hang_up && XPending(m_x_display) == 0) {
-                pollfd x{m_x_fd, POLLIN, 0};
-                ppoll(&x, 1, wait_for, &others);
+            pollfd connection{m_connection_fd, POLLIN, 0};
+            const bool wait = !due && !hang_up;
+            if (wait && m_x_display) {
+                // Replies read after SDL's pump may have brought events along into Xlib's
+                // queue, where the socket no longer shows them.
+                if (XPending(m_x_display) == 0)
+                    ppoll(&connection, 1, wait_for, &others);
+            } else if (wait && wl_display_prepare_read(m_wl_display) == 0) {
+                // It fails while events already read wait in libwayland's queue: SDL's next pump
+                // dispatches them. Requests made since that pump go out before the wait.
+                if (wl_display_flush(m_wl_display) < 0 && errno == EAGAIN)
+                    connection.events |= POLLOUT;
+                ppoll(&connection, 1, wait_for, &others);
+                wl_display_cancel_read(m_wl_display);
             }
         }
         pthread_sigmask(SIG_SETMASK, &others, nullptr);
         if (hang_up)
             return Input{.kind = Input::Kind::quit};
+        // SDL reports a broken Wayland connection as SDL_QUIT.
+        if (got && event.type == SDL_QUIT && m_wl_display)
+            check_wayland_connection();
         if (due)
             return std::nullopt;
         if (got)
@@ -478,8 +563,10 @@ std::optional<Input> SdlPlatform::wait_on_x(std::optional<Millis> until) {
 }
 
 std::optional<Input> SdlPlatform::wait_input(std::optional<Millis> until) {
-    if (m_x_fd >= 0)
-        return wait_on_x(until);
+    if (m_failed)
+        return Input{.kind = Input::Kind::quit};
+    if (m_connection_fd >= 0)
+        return wait_on_connection(until);
     for (;;) {
         if (hang_up)
             return Input{.kind = Input::Kind::quit};
@@ -497,6 +584,29 @@ std::optional<Input> SdlPlatform::wait_input(std::optional<Millis> until) {
         if (auto input = translate(event))
             return input;
     }
+}
+
+std::string SdlPlatform::display_name() {
+    auto variable = [](const char* name, const char* unset) {
+        const char* value = std::getenv(name);
+        return std::string(value && *value ? value : unset);
+    };
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    if (name == "x11")
+        return "the X display " + variable("DISPLAY", "(unset)");
+    if (name == "wayland")
+        return "the Wayland display " + variable("WAYLAND_DISPLAY", "wayland-0");
+    return "the display of SDL's " + std::string(name.empty() ? "video" : name) + " driver";
+}
+
+void SdlPlatform::capture_wayland_log() {
+    wl_log_set_handler_client(keep_wayland_message);
+}
+
+std::string SdlPlatform::wayland_message() {
+    const std::lock_guard lock(wayland_log_mutex);
+    return std::exchange(wayland_log, {});
 }
 
 } // namespace selka::ui

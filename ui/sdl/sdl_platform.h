@@ -1,21 +1,25 @@
 #pragma once
 
-// The windowing layer on SDL2's video subsystem (X11 in practice). SDL must have been started
-// with SDL_INIT_VIDEO before one is made, and stopped only after it is gone. On X11 it waits for
-// input on the X connection itself rather than in SDL (see wait_on_x). SIGINT and SIGTERM (which
-// SDL catches) and SIGHUP (which the platform catches while it exists) become Input::quit.
+// The windowing layer on SDL2's video subsystem: X11, or Wayland where no X display is. SDL must
+// have been started with SDL_INIT_VIDEO before one is made, and stopped only after it is gone. On
+// X11 and Wayland it waits for input on the display connection itself rather than in SDL (see
+// wait_on_connection). SIGINT and SIGTERM (which SDL catches) and SIGHUP (which the platform
+// catches while it exists) become Input::quit. A broken display connection ends the process at
+// once with one line on stderr and status 1.
 
 #include "ui/platform.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
 struct _XDisplay;
+struct wl_display;
 
 namespace selka::ui {
 
@@ -54,6 +58,19 @@ public:
     // The SDL window behind `id`, or null when it does not exist.
     SDL_Window* sdl_window(Toplevel id) const;
 
+    // True once a window could not be made or shown. The reason has been printed, and every
+    // wait_input from then on reports Input::quit.
+    bool failed() const { return m_failed; }
+
+    // The display SDL's video driver is on, for messages: "the X display :0", "the Wayland
+    // display wayland-0".
+    static std::string display_name();
+    // From now on libwayland's own messages are kept for wayland_message instead of printed.
+    static void capture_wayland_log();
+    // libwayland's last message since capture_wayland_log or the last call, without its "error: "
+    // and line end; empty if none. Clears it.
+    static std::string wayland_message();
+
     // The milliseconds to wait from `now_ns` (nanoseconds on the same clock as `until`) until
     // `until`, rounded up, so that a wait never ends just before the instant and spins.
     static std::uint32_t timeout_ms(std::int64_t now_ns, Millis until);
@@ -73,8 +90,12 @@ private:
     Window* find(std::uint32_t sdl_id);
     std::optional<Input> translate(const SDL_Event& event);
     std::int64_t now_ns() const;
-    // Waits on the X connection itself; see wait_input.
-    std::optional<Input> wait_on_x(std::optional<Millis> until);
+    // Waits on the X or Wayland connection itself; see wait_input.
+    std::optional<Input> wait_on_connection(std::optional<Millis> until);
+    // Prints why a window cannot be shown, once, and marks the platform failed.
+    void fail(std::string_view title, const char* reason);
+    // Ends the process with one line when the Wayland connection has broken.
+    void check_wayland_connection() const;
     // Makes the message window a dialog of the window manager's, modal for the whole program,
     // movable and closable only.
     void make_dialog(SDL_Window* window);
@@ -82,9 +103,12 @@ private:
     WindowIcon m_icon;
     std::array<Window, toplevel_count> m_windows;
     float m_dpi = 96;
-    // SDL's X connection and its socket, once a window exists on X11.
+    // SDL's X or Wayland connection and its socket, once a window exists on either.
     _XDisplay* m_x_display = nullptr;
-    int m_x_fd = -1;
+    wl_display* m_wl_display = nullptr;
+    int m_connection_fd = -1;
+    bool m_wayland = false;
+    bool m_failed = false;
     std::chrono::steady_clock::time_point m_epoch;
 };
 
