@@ -14,7 +14,7 @@ if [[ "${1:-}" == "--test" ]]; then
         clang libclang-rt-14-dev clang-format git
         googletest libgtest-dev libbenchmark-dev libgif-dev
         xvfb openbox xdotool wmctrl x11-utils imagemagick
-        desktop-file-utils appstream dpkg-dev file valgrind
+        desktop-file-utils appstream dpkg-dev file lintian man-db valgrind
     )
 fi
 
