@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 
 namespace selka::gif {
@@ -147,16 +146,15 @@ std::optional<GifError> read_image_data(Reader& reader, std::vector<std::uint8_t
         }
         total += *len;
     }
-    data.resize(total);
-    std::size_t at = 0;
+    data.clear();
+    data.reserve(total);
     for (;;) {
         const std::uint8_t len = *reader.byte();
         if (len == 0) {
             break;
         }
         auto block = *reader.take(len);
-        std::memcpy(data.data() + at, block.data(), len);
-        at += len;
+        data.insert(data.end(), block.begin(), block.end());
     }
     return std::nullopt;
 }

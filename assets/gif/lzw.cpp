@@ -123,27 +123,33 @@ LzwResult decode(std::span<const std::uint8_t> data, int min_code_size, T* const
     }
     int width = min_code_size + 1;
     int next = first_free;
-    bool has_prev = false;
-    // The previous code's string: its position in the data, its offset in the buffer and its
-    // length; `joined` when it lies in one run and the next element follows it in that run.
-    std::size_t prev_pos = 0;
+    // The previous code's string, which ends just before the next element in the data: its
+    // offset in the buffer and its length, 0 when there is none (at the start and after a clear
+    // code). The length carries `split` when the end of its run came at or before its end, so
+    // that the entry made of it and the next element is split; then `prev_at` is its position in
+    // the data instead.
     std::size_t prev_at = 0;
     std::size_t prev_len = 0;
-    bool joined = false;
     int clear_codes = 0;
 
-    // The next element to write: its position in the data, its offset in the buffer, and the
-    // elements left in its run.
-    Runs::Place place = runs.locate(0);
-    std::size_t pos = 0;
-    std::size_t at = place.offset;
-    std::size_t left = place.left;
+    // Where the next element goes, and the end of its run, whose first element lies at
+    // position `run_pos` of the data and at `run_start`.
+    const Runs::Place first = runs.locate(0);
+    T* dst = buf + first.offset;
+    T* run_end = dst + first.left;
+    T* run_start = dst;
+    std::size_t run_pos = 0;
+    // Only the slow paths need the position in the data.
+    const auto position = [&] {
+        return run_pos + static_cast<std::size_t>(dst - run_start);
+    };
 
     const std::uint8_t* const in = data.data();
     const std::size_t in_size = data.size();
     const std::uint64_t total_bits = std::uint64_t{in_size} * 8;
     std::uint64_t bit_pos = 0;
     LzwStatus status = LzwStatus::ok;
+    bool full = false;
 
     for (;;) {
         if (bit_pos + width > total_bits) {
@@ -166,7 +172,7 @@ LzwResult decode(std::span<const std::uint8_t> data, int min_code_size, T* const
             ++clear_codes;
             width = min_code_size + 1;
             next = first_free;
-            has_prev = false;
+            prev_len = 0;
             continue;
         }
         if (code == end_code) {
@@ -174,30 +180,33 @@ LzwResult decode(std::span<const std::uint8_t> data, int min_code_size, T* const
             break;
         }
 
-        T* const dst = buf + at;
+        const std::size_t left = static_cast<std::size_t>(run_end - dst);
         std::size_t len;
         if (code < next) {
             const Entry entry = table[code];
             len = entry.length;
             if (len <= block && left >= block) {
-                // The string ends at or before dst (or lies in the literal area), so its
-                // elements are all read before anything is written; the rest of the block is
-                // overwritten later. A split string's length is never this small.
+                // The string ends at or before dst in the data (or lies in the literal area),
+                // and its elements are all read before anything is written; the rest of the
+                // block is overwritten later. A split string's length is never this small.
                 T tmp[block];
                 copy(tmp, buf + entry.offset, block);
                 copy(dst, tmp, block);
             } else if (len <= left) {
                 copy(dst, buf + entry.offset, len);
             } else if (!(len & split)) {
+                const std::size_t pos = position();
                 copy_to_data(buf, runs, buf + entry.offset, pos, std::min(len, count - pos));
             } else {
                 len &= ~split;
+                const std::size_t pos = position();
                 copy_in_data(buf, runs, entry.offset, pos, std::min(len, count - pos));
             }
-        } else if (code == next && has_prev) {
-            // The string not yet in the table: the previous one plus its own first element.
+        } else if (code == next && prev_len != 0) {
+            // The string not yet in the table: the previous one plus its own first element. A
+            // split previous string makes this length too large for the fast paths.
             len = prev_len + 1;
-            if (joined && len <= left) {
+            if (len <= left) {
                 const T* const src = buf + prev_at;
                 if (len <= block && left >= block) {
                     T tmp[block];
@@ -210,19 +219,19 @@ LzwResult decode(std::span<const std::uint8_t> data, int min_code_size, T* const
                     }
                 }
             } else {
-                copy_in_data(buf, runs, prev_pos, pos, std::min(len, count - pos));
+                len &= ~split;
+                const std::size_t pos = position();
+                copy_in_data(buf, runs, pos - (len - 1), pos, std::min(len, count - pos));
             }
         } else {
             status = LzwStatus::code_out_of_range;
             break;
         }
 
-        if (has_prev) {
+        if (prev_len != 0) {
             if (next < max_codes) {
-                table[next] = joined ? Entry{static_cast<std::uint32_t>(prev_at),
-                                             static_cast<std::uint32_t>(prev_len + 1)}
-                                     : Entry{static_cast<std::uint32_t>(prev_pos),
-                                             static_cast<std::uint32_t>(prev_len + 1) | split};
+                table[next] = {static_cast<std::uint32_t>(prev_at),
+                               static_cast<std::uint32_t>(prev_len + 1)};
                 ++next;
                 if (next == 1 << width && width < max_code_bits) {
                     ++width;
@@ -233,30 +242,29 @@ LzwResult decode(std::span<const std::uint8_t> data, int min_code_size, T* const
             // third bit, which the codes take from the second one after a clear code on.
             ++width;
         }
-        has_prev = true;
-        prev_pos = pos;
-        prev_at = at;
-        prev_len = len;
 
         if (len < left) {
-            pos += len;
-            at += len;
-            left -= len;
-            joined = true;
+            prev_at = static_cast<std::size_t>(dst - buf);
+            prev_len = len;
+            dst += len;
         } else {
-            pos += len;
-            if (pos >= count) {
-                pos = count;
+            // The run ends within this string or right after it.
+            const std::size_t pos = position();
+            prev_at = pos;
+            prev_len = len | split;
+            if (len >= count - pos) {
+                full = true;
                 break;
             }
-            place = runs.locate(pos);
-            at = place.offset;
-            left = place.left;
-            joined = false;
+            const Runs::Place place = runs.locate(pos + len);
+            run_pos = pos + len;
+            dst = buf + place.offset;
+            run_start = dst;
+            run_end = dst + place.left;
         }
     }
     result.status = status;
-    result.written = pos;
+    result.written = full ? count : position();
     result.clear_codes = clear_codes;
     return result;
 }
