@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <variant>
 #include <vector>
@@ -18,6 +19,19 @@ void check(bool condition) {
     if (!condition) {
         std::abort();
     }
+}
+
+bool all_zero(const std::uint32_t* p, std::size_t n) {
+    static const std::uint32_t zeros[4096] = {};
+    for (; n > 0;) {
+        const std::size_t k = n < 4096 ? n : 4096;
+        if (std::memcmp(p, zeros, k * sizeof(std::uint32_t)) != 0) {
+            return false;
+        }
+        p += k;
+        n -= k;
+    }
+    return true;
 }
 
 void check_picture(std::span<const std::uint8_t> bytes) {
@@ -31,17 +45,27 @@ void check_picture(std::span<const std::uint8_t> bytes) {
     check(picture.width > 0 && picture.width <= selka::gif::max_dimension);
     check(picture.height > 0 && picture.height <= selka::gif::max_dimension);
     check(picture.pixels.size() == static_cast<std::size_t>(picture.width) * picture.height);
-    // Alpha is all or nothing, a transparent pixel carries no colour, and outside the image's
-    // part of the screen everything is transparent.
+    // Alpha is all or nothing and a transparent pixel carries no colour; outside the image's part
+    // of the screen everything is transparent (checked a block at a time: a huge screen around
+    // a small image is all but a few of its pixels).
     const selka::PixelRect shown = info.image.intersect({0, 0, picture.width, picture.height});
-    for (int y = 0; y < picture.height; ++y) {
-        const std::uint32_t* row =
-            picture.pixels.data() + static_cast<std::size_t>(y) * picture.width;
-        for (int x = 0; x < picture.width; ++x) {
-            check(row[x] >> 24 == 0xFF || row[x] == 0);
-            check(shown.contains(x, y) || row[x] == 0);
-        }
+    const std::uint32_t* const pixels = picture.pixels.data();
+    const auto width = static_cast<std::size_t>(picture.width);
+    if (shown.empty()) {
+        check(all_zero(pixels, picture.pixels.size()));
+        return;
     }
+    check(all_zero(pixels, static_cast<std::size_t>(shown.y) * width));
+    for (int y = shown.y; y < shown.bottom(); ++y) {
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+        check(all_zero(row, static_cast<std::size_t>(shown.x)));
+        for (int x = shown.x; x < shown.right(); ++x) {
+            check(row[x] >> 24 == 0xFF || row[x] == 0);
+        }
+        check(all_zero(row + shown.right(), width - static_cast<std::size_t>(shown.right())));
+    }
+    const std::size_t below = static_cast<std::size_t>(shown.bottom()) * width;
+    check(all_zero(pixels + below, picture.pixels.size() - below));
 }
 
 // The first four bytes choose the minimum code size and the layout of an image of at most
