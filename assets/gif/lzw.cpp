@@ -274,7 +274,8 @@ template <typename T>
 LzwResult decode_into(std::span<const std::uint8_t> data, int min_code_size,
                       const T (&literals)[max_literals], const ImageLayout& layout,
                       std::span<T> out) {
-    assert(out.size() >= layout.extent() + lzw_scratch);
+    // Offsets and positions are kept in 32 bits, lengths beside the `split` bit.
+    assert(out.size() >= layout.extent() + lzw_scratch && out.size() < split);
     const std::size_t literals_at = out.size() - lzw_scratch;
     copy(out.data() + literals_at, literals, max_literals);
     return decode(data, min_code_size, out.data(), layout, literals_at);

@@ -60,8 +60,9 @@ LzwResult lzw_check_start(std::span<const std::uint8_t> data, int min_code_size)
 // with the given minimum code size (1 to 8; the caller checks), writing `colours[index]` for each
 // index to its place in `out` as `layout` says, and stopping as soon as the image is full: codes
 // after that are ignored. `out` holds the output followed by `lzw_scratch` elements for the
-// decoder (out.size() >= layout.extent() + lzw_scratch); elements of the output outside the
-// image's rows are never written. Never reads or writes outside `data` and `out`.
+// decoder (out.size() >= layout.extent() + lzw_scratch, and below 2^31: a 16384 x 16384 picture
+// is 2^28); elements of the output outside the image's rows are never written. Never reads or
+// writes outside `data` and `out`.
 LzwResult lzw_decode(std::span<const std::uint8_t> data, int min_code_size,
                      std::span<const std::uint32_t, 256> colours, const ImageLayout& layout,
                      std::span<std::uint32_t> out);
