@@ -3,19 +3,22 @@
 // Decoded pictures, the three built-in ones, and drawing them into a canvas.
 
 #include "assets/canvas.h"
+#include "assets/zeroed_buffer.h"
 #include "logic/model.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace selka {
+
+// Pixels in memory that starts transparent (0) without being written.
+using PixelBuffer = ZeroedBuffer<std::uint32_t>;
 
 // A decoded picture: row-major pixels, 0xAARRGGBB, where alpha is either 0xFF (opaque) or 0
 // (transparent). Owns its pixels; never changes once decoded.
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;
+    PixelBuffer pixels;
 
     static constexpr std::uint32_t opaque = 0xFF000000;
 };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 
 namespace selka::gif {
@@ -28,10 +27,6 @@ constexpr int max_colours = 256;
 // A code is at least min_code_size + 1 bits and stands for at most this many indices, which
 // bounds the pixels a stream of a given length can hold.
 constexpr std::uint64_t max_string_length = max_codes;
-
-// Interlaced images store rows in four passes: each starts at a row and steps by a stride.
-constexpr std::array<int, 4> interlace_start = {0, 4, 2, 1};
-constexpr std::array<int, 4> interlace_stride = {8, 8, 4, 2};
 
 // A cursor over the file's bytes that never moves past its end.
 class Reader {
@@ -151,16 +146,15 @@ std::optional<GifError> read_image_data(Reader& reader, std::vector<std::uint8_t
         }
         total += *len;
     }
-    data.resize(total);
-    std::size_t at = 0;
+    data.clear();
+    data.reserve(total);
     for (;;) {
         const std::uint8_t len = *reader.byte();
         if (len == 0) {
             break;
         }
         auto block = *reader.take(len);
-        std::memcpy(data.data() + at, block.data(), len);
-        at += len;
+        data.insert(data.end(), block.begin(), block.end());
     }
     return std::nullopt;
 }
@@ -245,9 +239,8 @@ std::optional<GifError> read_image(Reader& reader, const Screen& screen, Image& 
     if (image.rect.empty()) {
         return GifError::empty_image;
     }
-    // Each field is at most 65535, so these sums cannot overflow.
-    if (image.rect.right() > screen.width || image.rect.bottom() > screen.height) {
-        return GifError::image_outside_screen;
+    if (image.rect.width > max_dimension || image.rect.height > max_dimension) {
+        return GifError::image_too_large;
     }
     if (auto error = read_colour_table(reader, packed, image.local)) {
         return error;
@@ -304,6 +297,8 @@ std::string_view describe(GifError error) {
         return "the logical screen has a width or height of 0";
     case GifError::screen_too_large:
         return "the logical screen is larger than 16384 x 16384 pixels";
+    case GifError::image_too_large:
+        return "the image is larger than 16384 x 16384 pixels";
     case GifError::unknown_block:
         return "a block starts with an unknown byte";
     case GifError::no_image:
@@ -312,12 +307,10 @@ std::string_view describe(GifError error) {
         return "a graphic control extension is shorter than 4 bytes";
     case GifError::empty_image:
         return "the image has a width or height of 0";
-    case GifError::image_outside_screen:
-        return "the image lies partly outside the logical screen";
     case GifError::missing_colour_table:
         return "the image has neither a local nor a global colour table";
     case GifError::bad_min_code_size:
-        return "the LZW minimum code size is not between 2 and 8";
+        return "the LZW minimum code size is not between 1 and 8";
     case GifError::code_out_of_range:
         return "an LZW code is beyond the next free table entry";
     case GifError::too_few_pixels:
@@ -327,6 +320,9 @@ std::string_view describe(GifError error) {
 }
 
 GifResult decode_gif(std::span<const std::uint8_t> bytes, DecodeInfo* info) {
+    DecodeInfo ignored;
+    DecodeInfo& stats = info ? *info : ignored;
+    stats = {};
     Reader reader(bytes);
     Screen screen;
     if (auto error = read_screen(reader, screen)) {
@@ -341,67 +337,83 @@ GifResult decode_gif(std::span<const std::uint8_t> bytes, DecodeInfo* info) {
         return *error;
     }
     const ColourTable& table = image.local.entries ? image.local : screen.global;
-    const int width = image.rect.width;
-    const int height = image.rect.height;
-    if (info) {
-        *info = {};
-        info->min_code_size = image.min_code_size;
-        info->image = image.rect;
-        info->interlaced = image.interlaced;
-        info->global_colours = screen.global.entries;
-        info->local_colours = image.local.entries;
-        info->transparent_index = control.transparent ? control.transparent_index : -1;
-    }
+    stats.min_code_size = image.min_code_size;
+    stats.image = image.rect;
+    stats.interlaced = image.interlaced;
+    stats.global_colours = screen.global.entries;
+    stats.local_colours = image.local.entries;
+    stats.transparent_index = control.transparent ? control.transparent_index : -1;
+    stats.allocated_bytes = image.data.size();
 
     // Sizes are checked above, so this is at most 16384 * 16384; refuse it before allocating
-    // when the data is too short to hold that many pixels whatever it says.
-    const std::size_t pixel_count = static_cast<std::size_t>(width) * height;
+    // when the data is too short to hold that many pixels whatever it says, or when it does not
+    // even begin with a pixel.
+    const std::size_t pixel_count = static_cast<std::size_t>(image.rect.width) * image.rect.height;
     const std::uint64_t max_code_count = image.data.size() * 8 / (image.min_code_size + 1u);
     if (pixel_count > max_code_count * max_string_length) {
         return GifError::too_few_pixels;
     }
+    const LzwResult start = lzw_check_start(image.data, image.min_code_size);
+    if (auto error = lzw_error(start)) {
+        stats.clear_codes = start.clear_codes;
+        return *error;
+    }
     const auto lut = colour_lookup(table, control);
+    const std::size_t screen_count = static_cast<std::size_t>(screen.width) * screen.height;
+    const PixelRect screen_rect{0, 0, screen.width, screen.height};
 
     Picture picture;
     picture.width = screen.width;
     picture.height = screen.height;
-    if (!image.interlaced && width == screen.width && height == screen.height) {
-        // The image is the whole picture, row by row: decode straight to colours.
-        const LzwResult lzw =
-            lzw_decode(image.data, image.min_code_size, lut, pixel_count, picture.pixels);
-        if (info) {
-            info->clear_codes = lzw.clear_codes;
-        }
+    if (screen_rect.intersect(image.rect) == image.rect) {
+        // The image lies on the screen: each row goes straight to its place in colours.
+        picture.pixels = PixelBuffer(screen_count, lzw_scratch);
+        stats.allocated_bytes += (screen_count + lzw_scratch) * sizeof(std::uint32_t);
+        const ImageLayout layout{
+            static_cast<std::size_t>(image.rect.y) * screen.width + image.rect.x,
+            static_cast<std::size_t>(screen.width),
+            static_cast<std::size_t>(image.rect.width),
+            static_cast<std::size_t>(image.rect.height),
+            image.interlaced,
+        };
+        const LzwResult lzw = lzw_decode(image.data, image.min_code_size, lut, layout,
+                                         {picture.pixels.data(), screen_count + lzw_scratch});
+        stats.clear_codes = lzw.clear_codes;
         if (auto error = lzw_error(lzw)) {
             return *error;
         }
         return picture;
     }
 
-    std::vector<std::uint8_t> indices;
-    const LzwResult lzw = lzw_decode(image.data, image.min_code_size, pixel_count, indices);
-    if (info) {
-        info->clear_codes = lzw.clear_codes;
-    }
+    // The image reaches past the screen's edge, and later strings may repeat pixels that lie
+    // beyond it: decode the whole image to indices in its own rows, then keep what is on the
+    // screen.
+    const ImageLayout layout{
+        0,
+        static_cast<std::size_t>(image.rect.width),
+        static_cast<std::size_t>(image.rect.width),
+        static_cast<std::size_t>(image.rect.height),
+        image.interlaced,
+    };
+    ZeroedBuffer<std::uint8_t> indices(pixel_count, lzw_scratch);
+    stats.allocated_bytes += pixel_count + lzw_scratch;
+    const LzwResult lzw = lzw_decode(image.data, image.min_code_size, layout,
+                                     {indices.data(), pixel_count + lzw_scratch});
+    stats.clear_codes = lzw.clear_codes;
     if (auto error = lzw_error(lzw)) {
         return *error;
     }
-    picture.pixels.assign(static_cast<std::size_t>(screen.width) * screen.height, 0);
-    int row = 0;
-    for (std::size_t pass = 0; pass < interlace_start.size(); ++pass) {
-        const int start = image.interlaced ? interlace_start[pass] : 0;
-        const int stride = image.interlaced ? interlace_stride[pass] : 1;
-        for (int y = start; y < height; y += stride, ++row) {
-            const std::uint8_t* src = indices.data() + static_cast<std::size_t>(row) * width;
-            std::uint32_t* dst = picture.pixels.data() +
-                                 static_cast<std::size_t>(image.rect.y + y) * screen.width +
-                                 image.rect.x;
-            for (int x = 0; x < width; ++x) {
-                dst[x] = lut[src[x]];
-            }
-        }
-        if (!image.interlaced) {
-            break;
+    picture.pixels = PixelBuffer(screen_count);
+    stats.allocated_bytes += screen_count * sizeof(std::uint32_t);
+    const PixelRect shown = screen_rect.intersect(image.rect);
+    for (int y = shown.y; y < shown.bottom(); ++y) {
+        const std::uint8_t* src = indices.data() +
+                                  static_cast<std::size_t>(y - image.rect.y) * image.rect.width +
+                                  (shown.x - image.rect.x);
+        std::uint32_t* dst =
+            picture.pixels.data() + static_cast<std::size_t>(y) * screen.width + shown.x;
+        for (int x = 0; x < shown.width; ++x) {
+            dst[x] = lut[src[x]];
         }
     }
     return picture;

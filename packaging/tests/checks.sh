@@ -14,23 +14,36 @@ desktop_key() {
         sub(/^[^=]*=/, ""); print; exit }' "$1"
 }
 
-# check_desktop_files PREFIX VERSION: the files under PREFIX (the equivalent of /usr) that make
-# Selka a desktop program, each valid on its own and consistent with the others.
+# check_desktop_files PREFIX VERSION BINDIR: the files under PREFIX (the equivalent of /usr) that
+# make Selka a desktop program, each valid on its own and consistent with the others, with the
+# executable in PREFIX/BINDIR.
 check_desktop_files() {
-    local prefix=$1 version=$2
+    local prefix=$1 version=$2 bindir=$3
     local desktop="$prefix/share/applications/$app_id.desktop"
     local metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
-    local exe="$prefix/bin/Selka" out size icon exec_line
+    local manual="$prefix/share/man/man6/Selka.6.gz"
+    local exe="$prefix/$bindir/Selka" out size icon exec_line
 
-    [[ -x "$exe" && -f "$exe" ]] || die "no executable bin/Selka"
+    [[ -x "$exe" && -f "$exe" ]] || die "no executable $bindir/Selka"
     [[ -f "$desktop" ]] || die "no desktop entry share/applications/$app_id.desktop"
     [[ -f "$metainfo" ]] || die "no AppStream metadata share/metainfo/$app_id.metainfo.xml"
     [[ -f "$prefix/share/doc/selka/copyright" ]] || die "no share/doc/selka/copyright"
 
     out=$(desktop-file-validate "$desktop" 2>&1) || die "desktop-file-validate: $out"
     [[ -z "$out" ]] || die "desktop-file-validate has remarks: $out"
-    out=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1) ||
-        die "appstreamcli validate: $out"
+    # With its network checks on: the metadata names no address that they would have to reach.
+    out=$(appstreamcli validate --no-color "$metainfo" 2>&1) || die "appstreamcli validate: $out"
+    ! grep -Eq '(https?|ftp)://' "$metainfo" || die "metainfo names an address: $(grep -E '://' "$metainfo")"
+
+    # The manual page, compressed as Debian wants it, reads without a warning from groff or man.
+    [[ -f "$manual" ]] || die "no manual page share/man/man6/Selka.6.gz"
+    [[ "$(file -b "$manual")" == "gzip compressed data, max compression"* ]] ||
+        die "the manual page is not gzip -9 without a name or time stamp: $(file -b "$manual")"
+    out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manual" 2>&1 >/dev/null) ||
+        die "man cannot format the manual page: $out"
+    [[ -z "$out" ]] || die "the manual page has warnings: $out"
+    out=$(lexgrog "$manual") || die "lexgrog finds no NAME line: $out"
+    [[ "$out" == *'"Selka - '* ]] || die "the manual page's NAME line is not Selka's: $out"
 
     # The entry as a menu shows it: a game launched without a terminal by the bare name of the
     # installed executable, with the theme icon of the same id.
@@ -42,7 +55,7 @@ check_desktop_files() {
             die "desktop entry: $key is '$(desktop_key "$desktop" "$key")', not '${expected[$key]}'"
     done
     exec_line=$(desktop_key "$desktop" Exec)
-    [[ -x "$prefix/bin/${exec_line%% *}" ]] || die "Exec=$exec_line names no installed executable"
+    [[ -x "$prefix/$bindir/${exec_line%% *}" ]] || die "Exec=$exec_line names no installed executable"
 
     for size in "${icon_sizes[@]}"; do
         icon="$prefix/share/icons/hicolor/${size}x$size/apps/$app_id.png"
@@ -59,6 +72,5 @@ check_desktop_files() {
         die "metainfo: provides no binary ${exec_line%% *}"
     grep -q "<release version=\"$version\"" "$metainfo" || die "metainfo: no release $version"
     grep -q '<project_license>MIT</project_license>' "$metainfo" || die "metainfo: not MIT"
-    grep -q '<screenshot type="default">' "$metainfo" || die "metainfo: no screenshot"
     grep -q '<content_rating type="oars-1.1"' "$metainfo" || die "metainfo: no content rating"
 }

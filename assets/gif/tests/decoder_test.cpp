@@ -1,10 +1,14 @@
 #include "assets/gif/gif_decoder.h"
 #include "assets/gif/lzw.h"
 #include "assets/gif/tests/giflib_reference.h"
+#include "assets/gif/tests/heap_counter.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -40,6 +44,14 @@ Picture decode_ok(const Bytes& bytes, DecodeInfo* info = nullptr) {
     return std::get<Picture>(std::move(result));
 }
 
+Bytes fixture(const std::string& file) {
+    Bytes bytes = testing::read_file(std::string(SELKA_GIF_TEST_DATA) + "/" + file);
+    if (bytes.empty()) {
+        ADD_FAILURE() << "no fixture " << file;
+    }
+    return bytes;
+}
+
 constexpr std::uint32_t black = 0xFF000000;
 constexpr std::uint32_t white = 0xFFFFFFFF;
 
@@ -47,7 +59,7 @@ TEST(GifDecoder, DecodesTheSmallestFileAndAgreesWithGiflib) {
     const Picture picture = decode_ok(two_pixels);
     EXPECT_EQ(picture.width, 2);
     EXPECT_EQ(picture.height, 1);
-    EXPECT_EQ(picture.pixels, (std::vector<std::uint32_t>{black, white}));
+    EXPECT_EQ(picture.pixels, (PixelBuffer{black, white}));
     auto ref = testing::giflib_decode(two_pixels);
     ASSERT_TRUE(ref);
     EXPECT_EQ(ref->picture.pixels, picture.pixels);
@@ -62,13 +74,13 @@ TEST(GifDecoder, GraphicControlTransparencyGoesByIndexAndFlag) {
     };
     const Bytes flag_set =
         gif89a + screen_2x1 + white_white + control(0x05) + image_2x1 + data_0_1 + trailer;
-    EXPECT_EQ(decode_ok(flag_set).pixels, (std::vector<std::uint32_t>{white, 0}));
+    EXPECT_EQ(decode_ok(flag_set).pixels, (PixelBuffer{white, 0}));
 
     // Flag clear (disposal 1 only): opaque whatever the index field says.
     DecodeInfo info;
     const Bytes flag_clear =
         gif89a + screen_2x1 + white_white + control(0x04) + image_2x1 + data_0_1 + trailer;
-    EXPECT_EQ(decode_ok(flag_clear, &info).pixels, (std::vector<std::uint32_t>{white, white}));
+    EXPECT_EQ(decode_ok(flag_clear, &info).pixels, (PixelBuffer{white, white}));
     EXPECT_EQ(info.transparent_index, -1);
 }
 
@@ -82,7 +94,7 @@ TEST(GifDecoder, SkipsExtensionsAndTakesTheFirstFrame) {
     const Bytes second_frame = image_2x1 + Bytes{0x02, 0x02, 0x0C, 0x0A, 0x00};
     const Bytes bytes = gif89a + screen_2x1 + black_white + comment + application + unknown +
                         image_2x1 + data_0_1 + second_frame + trailer;
-    EXPECT_EQ(decode_ok(bytes).pixels, (std::vector<std::uint32_t>{black, white}));
+    EXPECT_EQ(decode_ok(bytes).pixels, (PixelBuffer{black, white}));
 }
 
 TEST(GifDecoder, LocalColourTableWinsOverGlobal) {
@@ -92,9 +104,25 @@ TEST(GifDecoder, LocalColourTableWinsOverGlobal) {
     DecodeInfo info;
     const Picture picture =
         decode_ok(gif89a + screen_2x1 + black_white + image_local + data_0_1 + trailer, &info);
-    EXPECT_EQ(picture.pixels, (std::vector<std::uint32_t>{0xFFFF0000, 0xFF00FF00}));
+    EXPECT_EQ(picture.pixels, (PixelBuffer{0xFFFF0000, 0xFF00FF00}));
     EXPECT_EQ(info.global_colours, 2);
     EXPECT_EQ(info.local_colours, 2);
+}
+
+TEST(GifDecoder, AnImagePastTheScreenIsCutOffAtItsEdge) {
+    // The 2 x 1 image (black, white) at left 1 and at left 2 of the 2 x 1 screen.
+    const auto image_at = [](std::uint8_t left) {
+        return Bytes{0x2C, left, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00};
+    };
+    const Bytes half = gif89a + screen_2x1 + black_white + image_at(1) + data_0_1 + trailer;
+    EXPECT_EQ(decode_ok(half).pixels, (PixelBuffer{0, black}));
+    const Bytes beyond = gif89a + screen_2x1 + black_white + image_at(2) + data_0_1 + trailer;
+    EXPECT_EQ(decode_ok(beyond).pixels, (PixelBuffer{0, 0}));
+    for (const Bytes& bytes : {half, beyond}) {
+        const auto ref = testing::giflib_decode(bytes);
+        ASSERT_TRUE(ref);
+        EXPECT_EQ(decode_ok(bytes).pixels, ref->picture.pixels);
+    }
 }
 
 TEST(GifDecoder, ExtraPixelDataIsIgnoredAndMissingColoursAreBlack) {
@@ -102,24 +130,30 @@ TEST(GifDecoder, ExtraPixelDataIsIgnoredAndMissingColoursAreBlack) {
     const Bytes four_pixels = {0x02, 0x03, 0x44, 0x02, 0x05, 0x00};
     EXPECT_EQ(
         decode_ok(gif89a + screen_2x1 + black_white + image_2x1 + four_pixels + trailer).pixels,
-        (std::vector<std::uint32_t>{black, white}));
+        (PixelBuffer{black, white}));
 
     // Codes clear, 3, 1, end: index 3 has no entry in the two-colour table.
     const Bytes beyond_table = {0x02, 0x02, 0x5C, 0x0A, 0x00};
     EXPECT_EQ(
         decode_ok(gif89a + screen_2x1 + black_white + image_2x1 + beyond_table + trailer).pixels,
-        (std::vector<std::uint32_t>{black, white}));
+        (PixelBuffer{black, white}));
 }
 
-struct Malformed {
+// An input and what decoding it gives: an error, or a picture (no error) of the screen's size.
+struct Case {
     const char* name;
     Bytes bytes;
-    GifError error;
+    std::optional<GifError> error;
 };
 
-TEST(GifDecoder, MalformedInputsGiveCleanErrors) {
+// Whatever sizes an input declares, the decoder's memory follows its data: a refused input costs
+// its own length (the image data joined) and at most a small picture besides, a decoded one that
+// and its picture. Counted both by the decoder itself and at operator new, which sees every
+// standard container it makes; the picture comes from calloc and is only in the first count.
+TEST(GifDecoder, MalformedAndEdgeCaseInputs) {
+    constexpr std::size_t small_picture = 64 * 1024;
     const Bytes body = black_white + image_2x1 + data_0_1 + trailer;
-    const std::vector<Malformed> cases = {
+    const std::vector<Case> cases = {
         {"empty file", {}, GifError::truncated},
         {"signature cut short", {'G', 'I', 'F', '8'}, GifError::truncated},
         {"not a GIF", {0x89, 'P', 'N', 'G', 0x0D, 0x0A}, GifError::bad_signature},
@@ -156,17 +190,17 @@ TEST(GifDecoder, MalformedInputsGiveCleanErrors) {
          gif89a + screen_2x1 + black_white +
              Bytes{0x2C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00} + data_0_1,
          GifError::empty_image},
-        // Left 1, width 2 on a 2-pixel screen.
-        {"image outside the screen",
+        // Width 16385 on a 2 x 1 screen.
+        {"image too large",
          gif89a + screen_2x1 + black_white +
-             Bytes{0x2C, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00} + data_0_1,
-         GifError::image_outside_screen},
+             Bytes{0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x40, 0x01, 0x00, 0x00} + data_0_1,
+         GifError::image_too_large},
         // Packed byte 0 on the screen, none on the image.
         {"no colour table at all",
          gif89a + Bytes{0x02, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00} + image_2x1 + data_0_1,
          GifError::missing_colour_table},
-        {"min code size 1",
-         gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x01, 0x01, 0x00, 0x00},
+        {"min code size 0",
+         gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x00, 0x01, 0x00, 0x00},
          GifError::bad_min_code_size},
         {"min code size 9",
          gif89a + screen_2x1 + black_white + image_2x1 + Bytes{0x09, 0x01, 0x00, 0x00},
@@ -203,13 +237,60 @@ TEST(GifDecoder, MalformedInputsGiveCleanErrors) {
          gif89a + Bytes{0x00, 0x40, 0x00, 0x40, 0x80, 0x00, 0x00} + black_white +
              Bytes{0x2C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x40, 0x00} + data_0_1,
          GifError::too_few_pixels},
+        // The same with 24 KB of data, just enough to hold its pixels, beginning with code 7
+        // (6 is the next free entry).
+        {"huge image, first code invalid", fixture("huge_image_bad_first_code.gif"),
+         GifError::code_out_of_range},
+        // 35 bytes: a 16384 x 16384 screen with one 1 x 1 image.
+        {"huge screen, one pixel", fixture("huge_screen.gif"), std::nullopt},
     };
-    for (const Malformed& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = decode_gif(c.bytes);
-        ASSERT_TRUE(std::holds_alternative<GifError>(result));
-        EXPECT_EQ(describe(std::get<GifError>(result)), describe(c.error));
+        DecodeInfo info;
+        const testing::HeapPeak heap;
+        const auto result = decode_gif(c.bytes, &info);
+        EXPECT_LE(heap.bytes(), c.bytes.size());
+        if (c.error) {
+            ASSERT_TRUE(std::holds_alternative<GifError>(result));
+            EXPECT_EQ(describe(std::get<GifError>(result)), describe(*c.error));
+            EXPECT_LE(info.allocated_bytes, c.bytes.size() + small_picture);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<Picture>(result));
+            const Picture& picture = std::get<Picture>(result);
+            const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
+            EXPECT_EQ(picture.pixels.size(), pixels);
+            EXPECT_LE(info.allocated_bytes, c.bytes.size() + (pixels + lzw_scratch) * 4);
+        }
     }
+}
+
+// How many bytes of the memory of `buffer` are resident, by whole pages.
+template <typename T>
+std::size_t resident_bytes(const ZeroedBuffer<T>& buffer) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data()) / page * page;
+    const auto end = reinterpret_cast<std::uintptr_t>(buffer.data() + buffer.size());
+    std::vector<unsigned char> pages((end - begin + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, pages.data()) != 0) {
+        ADD_FAILURE() << "mincore failed";
+        return 0;
+    }
+    std::size_t resident = 0;
+    for (unsigned char p : pages) {
+        resident += p & 1;
+    }
+    return resident * page;
+}
+
+TEST(GifDecoder, ASmallImageOnAHugeScreenTouchesOnlyItsOwnPages) {
+    // The picture is 1 GiB of transparent pixels that were never written; the image's one row
+    // and the decoder's scratch at the end are. 8 MiB leave room for huge pages.
+    const auto result = decode_gif(fixture("huge_screen.gif"));
+    ASSERT_TRUE(std::holds_alternative<Picture>(result));
+    const Picture& picture = std::get<Picture>(result);
+    ASSERT_EQ(picture.width, 16384);
+    EXPECT_EQ(picture.pixels[0], black);
+    EXPECT_LT(resident_bytes(picture.pixels), 8u << 20);
 }
 
 TEST(GifDecoder, EveryErrorHasItsOwnMessage) {
@@ -218,6 +299,7 @@ TEST(GifDecoder, EveryErrorHasItsOwnMessage) {
               "an LZW code is beyond the next free table entry");
     EXPECT_EQ(describe(GifError::too_few_pixels),
               "the image data holds fewer pixels than the image size");
+    EXPECT_EQ(describe(GifError::image_too_large), "the image is larger than 16384 x 16384 pixels");
 }
 
 TEST(GifDecoder, EveryPrefixOfAValidFileIsRefusedCleanly) {
@@ -321,24 +403,36 @@ TEST(Lzw, StringOfTheNextFreeCode) {
     EXPECT_EQ(out, (std::vector<std::uint8_t>(6, 1)));
 }
 
-// GIFs written by ImageMagick (see data/make_fixtures.sh), compared with giflib pixel for pixel.
+// GIFs written by ImageMagick and a few rearranged or written by data/make_fixtures.sh, compared
+// with giflib pixel for pixel (laid onto the screen, cut off at its edges).
 struct Fixture {
     const char* file;
     int min_code_size;
 };
 
-TEST(GifDecoder, AgreesWithGiflibOnImageMagickFiles) {
+TEST(GifDecoder, AgreesWithGiflibOnFixtures) {
     const std::vector<Fixture> fixtures = {
-        {"dithered_256.gif", 8},     {"interlaced_16.gif", 4}, {"palette_2.gif", 2},
-        {"palette_4.gif", 2},        {"palette_8.gif", 3},     {"palette_16.gif", 4},
-        {"palette_32.gif", 5},       {"palette_64.gif", 6},    {"palette_128.gif", 7},
-        {"transparent.gif", 5},      {"frames.gif", 2},        {"offset_frame.gif", 2},
+        {"dithered_256.gif", 8},
+        {"interlaced_16.gif", 4},
+        {"palette_2.gif", 2},
+        {"palette_4.gif", 2},
+        {"palette_8.gif", 3},
+        {"palette_16.gif", 4},
+        {"palette_32.gif", 5},
+        {"palette_64.gif", 6},
+        {"palette_128.gif", 7},
+        {"transparent.gif", 5},
+        {"frames.gif", 2},
+        {"offset_frame.gif", 2},
         {"local_table_only.gif", 4},
+        {"min_code_size_1.gif", 1},
+        {"past_edge.gif", 3},
+        {"past_edge_interlaced.gif", 4},
+        {"interlaced_offset.gif", 4},
     };
     for (const Fixture& f : fixtures) {
         SCOPED_TRACE(f.file);
-        const Bytes bytes = testing::read_file(std::string(SELKA_GIF_TEST_DATA) + "/" + f.file);
-        ASSERT_FALSE(bytes.empty());
+        const Bytes bytes = fixture(f.file);
         DecodeInfo info;
         const Picture ours = decode_ok(bytes, &info);
         const auto ref = testing::giflib_decode(bytes);
@@ -353,7 +447,7 @@ TEST(GifDecoder, AgreesWithGiflibOnImageMagickFiles) {
 TEST(GifDecoder, FixturesCoverWhatTheyAreNamedFor) {
     const auto info_of = [](const char* file) {
         DecodeInfo info;
-        decode_ok(testing::read_file(std::string(SELKA_GIF_TEST_DATA) + "/" + file), &info);
+        decode_ok(fixture(file), &info);
         return info;
     };
     EXPECT_TRUE(info_of("interlaced_16.gif").interlaced);
@@ -363,6 +457,16 @@ TEST(GifDecoder, FixturesCoverWhatTheyAreNamedFor) {
     EXPECT_EQ(local.global_colours, 0);
     EXPECT_EQ(local.local_colours, 16);
     EXPECT_EQ(info_of("offset_frame.gif").image, (PixelRect{12, 7, 20, 10}));
+    // Two clear codes: the first and one half way.
+    EXPECT_EQ(info_of("min_code_size_1.gif").clear_codes, 2);
+    // Both reach past the right and bottom edges of their 40 x 24 and 50 x 30 screens.
+    EXPECT_EQ(info_of("past_edge.gif").image, (PixelRect{5, 3, 47, 29}));
+    const DecodeInfo interlaced = info_of("past_edge_interlaced.gif");
+    EXPECT_TRUE(interlaced.interlaced);
+    EXPECT_EQ(interlaced.image, (PixelRect{3, 2, 61, 37}));
+    const DecodeInfo offset = info_of("interlaced_offset.gif");
+    EXPECT_TRUE(offset.interlaced);
+    EXPECT_EQ(offset.image, (PixelRect{4, 5, 61, 37}));
 }
 
 } // namespace

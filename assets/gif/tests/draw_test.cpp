@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,13 @@ Picture picture_of(const std::vector<std::string>& rows) {
     Picture p;
     p.height = static_cast<int>(rows.size());
     p.width = static_cast<int>(rows[0].size());
+    std::vector<std::uint32_t> pixels;
     for (const std::string& row : rows) {
         for (char c : row) {
-            p.pixels.push_back(c == '.' ? 0 : Picture::opaque | static_cast<std::uint32_t>(c));
+            pixels.push_back(c == '.' ? 0 : Picture::opaque | static_cast<std::uint32_t>(c));
         }
     }
+    p.pixels = PixelBuffer(std::span<const std::uint32_t>(pixels));
     return p;
 }
 
@@ -155,7 +158,7 @@ TEST(DrawPicture, NothingHappensWithoutPixels) {
     const Rows before = c.rows();
     draw_picture(c.canvas, Picture{}, 0, 0, everywhere);
     draw_picture_scaled(c.canvas, Picture{}, {0, 0, 3, 2}, everywhere);
-    // A picture whose pixel vector does not match its size is not read at all.
+    // A picture whose pixels do not match its size is not read at all.
     Picture broken = picture_of({"ab"});
     broken.height = 50;
     draw_picture(c.canvas, broken, 0, 0, everywhere);

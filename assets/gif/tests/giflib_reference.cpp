@@ -53,9 +53,13 @@ std::optional<Reference> giflib_decode(std::span<const std::uint8_t> bytes) {
                            image.RasterBits + static_cast<std::size_t>(desc.Width) * desc.Height);
         ref.picture.width = gif->SWidth;
         ref.picture.height = gif->SHeight;
-        ref.picture.pixels.assign(static_cast<std::size_t>(gif->SWidth) * gif->SHeight, 0);
+        ref.picture.pixels = PixelBuffer(static_cast<std::size_t>(gif->SWidth) * gif->SHeight);
+        // giflib gives the whole image; what lies past the screen's edge is cut off.
         for (int y = 0; y < desc.Height; ++y) {
             for (int x = 0; x < desc.Width; ++x) {
+                if (desc.Left + x >= gif->SWidth || desc.Top + y >= gif->SHeight) {
+                    continue;
+                }
                 const int index = ref.indices[static_cast<std::size_t>(y) * desc.Width + x];
                 std::uint32_t colour = Picture::opaque;
                 if (index == transparent) {
