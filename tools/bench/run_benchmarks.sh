@@ -80,15 +80,16 @@ taskset -pc "$others" $$ >/dev/null
 # bench_x_start WIDTHxHEIGHT: a new Xvfb at that size and openbox, both on the X server's CPU.
 bench_x_start() {
     X_TMP=$(mktemp -d /tmp/selka-x.XXXXXX)
-    taskset -c "$x_cpu" Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp \
+    taskset -c "$x_cpu" Xvfb -displayfd 3 -screen 0 "$1x24" -dpi 96 -nolisten tcp -noreset \
         3>"$X_TMP/display" >"$X_TMP/xvfb.log" 2>&1 &
     X_PIDS+=($!)
     x_wait 10 test -s "$X_TMP/display" || x_die "Xvfb did not start: $(cat "$X_TMP/xvfb.log")"
     export DISPLAY=":$(head -n1 "$X_TMP/display")"
     setsid taskset -c "$x_cpu" openbox --sm-disable >"$X_TMP/openbox.log" 2>&1 &
     X_PIDS+=($!)
-    x_wait 10 eval 'wmctrl -m >/dev/null 2>&1' ||
-        x_die "openbox did not start on $DISPLAY: $(cat "$X_TMP/openbox.log")"
+    x_wait 10 eval 'wmctrl -m >/dev/null 2>&1 && xprop -root _NET_CLIENT_LIST | grep -q "window id"' ||
+        x_die "openbox did not start on $DISPLAY: $(cat "$X_TMP/openbox.log"); Xvfb: $(cat "$X_TMP/xvfb.log")"
+    sleep 0.1
 }
 
 program_of() { [[ $1 == selka ]] && echo "$selka" || echo "$minimal"; }

@@ -142,8 +142,10 @@ x_shot() { import -window root "$1"; }
 # x_count FILE X Y W H COLOR: how many pixels of the rectangle are exactly COLOR (e.g. white,
 # "#C0C0C0").
 x_count() {
-    convert "$1" -crop "$4x$5+$2+$3" +repage -fill black +opaque "$6" -fill white -opaque "$6" \
-        -format '%[fx:round(mean*w*h)]' info:
+    local hex
+    hex=$(convert xc:"$6" -depth 8 -format '#%[hex:p{0,0}]' info:)
+    convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 -format %c histogram:info:- |
+        awk -v hex="$hex" '{ for (i = 2; i <= NF; i++) if ($i == hex) { n += $1 } } END { print n + 0 }'
 }
 
 # x_differ A B X Y W H: how many pixels of the rectangle differ between two screenshots.
