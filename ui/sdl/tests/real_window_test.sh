@@ -8,7 +8,7 @@ set -euo pipefail
 selka=$(realpath "${1:?usage: real_window_test.sh SELKA_BINARY [ARTEFACT_DIR]}")
 artefacts=$(realpath -m "${2:-$PWD/artefacts}")
 mkdir -p "$artefacts"
-rm -f "$artefacts"/*.png
+rm -f "$artefacts"/[0-9][0-9]-*.png
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 
 # Screen rectangles (x y w h) of the scene on a 1024x768 screen at 96 dpi.
