@@ -180,9 +180,9 @@ void SdlPlatform::create_window(const WindowOptions& request) {
     if (request.kind != WindowKind::message)
         flags |= SDL_WINDOW_RESIZABLE; // without it, SDL fixes the size for the window manager
     if (request.kind == WindowKind::scene) {
-        // Without RESIZABLE SDL fixes the size hints and the window manager will not maximize.
-        // Made at the usable bounds, it covers the screen from the first frame on, and even
-        // where no window manager maximizes it. On Wayland the compositor chooses the size of a
+        // Resizable, or the window manager will not maximize it. Made at the usable bounds, it
+        // covers the screen from the first frame on, and even where no window manager maximizes
+        // it. On Wayland the compositor chooses the size of a
         // maximized window and closes the connection over a first frame of any other size, and
         // the usable bounds are the whole output: there it is made at its client size.
         flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_MAXIMIZED;
