@@ -14,7 +14,7 @@ bool starts_character(char c) {
 } // namespace
 
 int BoxFonts::em(const Font& font, float dpi) {
-    return std::max(1, static_cast<int>(std::lround(font.size_points * dpi / 72.0f)));
+    return pixel_size(font.size_points, dpi);
 }
 
 int BoxFonts::line_height(const Font& font, float dpi) {

@@ -6,9 +6,27 @@
 #include "assets/canvas.h"
 #include "logic/model.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace selka::ui {
+
+// A size in points at `dpi` as whole pixels: the em height a face is set to, at least 1.
+inline int pixel_size(float points, float dpi) {
+    return std::max(1, static_cast<int>(std::lround(points * dpi / 72.0f)));
+}
+
+// `color` over `dst` (both 0x00RRGGBB) with the coverage `alpha`, 0 (none) to 255 (full).
+inline std::uint32_t blend(std::uint32_t dst, std::uint32_t color, std::uint32_t alpha) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const std::uint32_t d = dst >> shift & 0xFF, c = color >> shift & 0xFF;
+        out |= ((c * alpha + d * (255 - alpha) + 127) / 255) << shift;
+    }
+    return out;
+}
 
 class Fonts {
 public:

@@ -61,15 +61,6 @@ char32_t next_code_point(std::string_view text, std::size_t& at) {
     return code;
 }
 
-std::uint32_t blend(std::uint32_t dst, std::uint32_t color, std::uint32_t alpha) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        std::uint32_t d = dst >> shift & 0xFF, c = color >> shift & 0xFF;
-        out |= ((c * alpha + d * (255 - alpha) + 127) / 255) << shift;
-    }
-    return out;
-}
-
 } // namespace
 
 void TtfFonts::FaceCloser::operator()(FT_FaceRec_* face) const {
@@ -102,10 +93,6 @@ TtfFonts::~TtfFonts() {
         FT_Done_FreeType(m_library);
     if (m_config)
         FcConfigDestroy(m_config);
-}
-
-int TtfFonts::pixel_size(float points, float dpi) {
-    return std::max(1, static_cast<int>(std::lround(points * dpi / 72.0f)));
 }
 
 namespace {

@@ -44,9 +44,6 @@ public:
     // The font file fontconfig chooses for the family and style, or nothing when it finds none.
     std::optional<std::string> face_path(std::string_view family, bool bold, bool italic);
 
-    // A size in points at `dpi` as whole pixels (the em height the face is set to).
-    static int pixel_size(float points, float dpi);
-
 private:
     struct FaceKey {
         std::string family;

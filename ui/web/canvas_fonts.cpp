@@ -12,20 +12,7 @@ namespace {
 // Weights at or above this are drawn bold, as on the desktop.
 constexpr int bold_weight = 600;
 
-std::uint32_t blend(std::uint32_t dst, std::uint32_t color, std::uint32_t alpha) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        std::uint32_t d = dst >> shift & 0xFF, c = color >> shift & 0xFF;
-        out |= ((c * alpha + d * (255 - alpha) + 127) / 255) << shift;
-    }
-    return out;
-}
-
 } // namespace
-
-int CanvasFonts::pixel_size(float points, float dpi) {
-    return std::max(1, static_cast<int>(std::lround(points * dpi / 72.0f)));
-}
 
 std::string CanvasFonts::css_font(const Font& font, float dpi) {
     std::string css;

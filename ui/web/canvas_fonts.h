@@ -22,8 +22,6 @@ public:
 
     // The CSS font shorthand for `font` at `dpi`, such as `bold 13px "MS Sans Serif", sans-serif`.
     static std::string css_font(const Font& font, float dpi);
-    // A size in points at `dpi` as whole pixels.
-    static int pixel_size(float points, float dpi);
 
 private:
     struct Metrics {

@@ -23,8 +23,7 @@ TEST(TtfFontsTest, PointSizesBecomePixelsAtTheDisplayResolution) {
     };
     for (const Case& c : {Case{6.75f, 96, 9}, Case{9.75f, 96, 13}, Case{12, 96, 16},
                           Case{12, 120, 20}, Case{6.75f, 72, 7}}) {
-        EXPECT_EQ(TtfFonts::pixel_size(c.points, c.dpi), c.pixels)
-            << c.points << " pt at " << c.dpi;
+        EXPECT_EQ(pixel_size(c.points, c.dpi), c.pixels) << c.points << " pt at " << c.dpi;
     }
 }
 
