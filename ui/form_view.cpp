@@ -18,7 +18,7 @@ void paint_form(const Canvas& canvas, const Form& form, PixelRect region, const 
         return;
     fill(canvas, clip, back_color(form.style(), ctx.button_face));
     if (form.style().picture != Asset::none) {
-        const Picture& picture = builtin_picture(form.style().picture);
+        const IndexedPicture& picture = builtin_picture(form.style().picture);
         if (ctx.scale == 1)
             draw_picture(canvas, picture, 0, 0, clip);
         else

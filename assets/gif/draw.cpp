@@ -32,9 +32,35 @@ bool usable(const Canvas& canvas) {
            canvas.stride >= canvas.width;
 }
 
-bool usable(const Picture& picture) {
+// What drawing reads of a picture: its elements (the pixels of a Picture, the indices of an
+// IndexedPicture) and the 0xAARRGGBB colour of each element, so that one loop serves both.
+const ZeroedBuffer<std::uint32_t>& elements(const Picture& picture) {
+    return picture.pixels;
+}
+const ZeroedBuffer<std::uint8_t>& elements(const IndexedPicture& picture) {
+    return picture.indices;
+}
+
+struct ArgbOf {
+    std::uint32_t operator()(std::uint32_t pixel) const { return pixel; }
+};
+
+struct ColourOf {
+    const std::uint32_t* colours;
+    std::uint32_t operator()(std::uint8_t index) const { return colours[index]; }
+};
+
+ArgbOf colour_of(const Picture&) {
+    return {};
+}
+ColourOf colour_of(const IndexedPicture& picture) {
+    return {picture.colours.data()};
+}
+
+template <typename P>
+bool usable(const P& picture) {
     return picture.width > 0 && picture.height > 0 &&
-           picture.pixels.size() >= static_cast<std::size_t>(picture.width) * picture.height;
+           elements(picture).size() >= static_cast<std::size_t>(picture.width) * picture.height;
 }
 
 // Pixel of a canvas row as 0x00RRGGBB when the picture's pixel is opaque, else unchanged.
@@ -51,9 +77,8 @@ std::int64_t source_of(std::int64_t d, std::int64_t dest_size, std::int64_t sour
     return (d * 2 + 1) * source_size / (dest_size * 2);
 }
 
-} // namespace
-
-void draw_picture(const Canvas& canvas, const Picture& picture, int x, int y, PixelRect clip) {
+template <typename P>
+void draw_unscaled(const Canvas& canvas, const P& picture, int x, int y, PixelRect clip) {
     if (!usable(canvas) || !usable(picture)) {
         return;
     }
@@ -63,19 +88,21 @@ void draw_picture(const Canvas& canvas, const Picture& picture, int x, int y, Pi
         return;
     }
     const auto columns = static_cast<std::size_t>(area.x1 - area.x0);
+    const auto colour = colour_of(picture);
     for (std::int64_t dy = area.y0; dy < area.y1; ++dy) {
-        const std::uint32_t* src = picture.pixels.data() +
-                                   static_cast<std::size_t>(dy - y) * picture.width +
-                                   static_cast<std::size_t>(area.x0 - x);
+        const auto* src = elements(picture).data() +
+                          static_cast<std::size_t>(dy - y) * picture.width +
+                          static_cast<std::size_t>(area.x0 - x);
         std::uint32_t* dst = canvas.pixels + static_cast<std::size_t>(dy) * canvas.stride + area.x0;
         for (std::size_t i = 0; i < columns; ++i) {
-            put(dst[i], src[i]);
+            put(dst[i], colour(src[i]));
         }
     }
 }
 
-void draw_picture_scaled(const Canvas& canvas, const Picture& picture, PixelRect dest,
-                         PixelRect clip, int block) {
+template <typename P>
+void draw_scaled(const Canvas& canvas, const P& picture, PixelRect dest, PixelRect clip,
+                 int block) {
     if (!usable(canvas) || !usable(picture) || dest.empty() || block < 1) {
         return;
     }
@@ -96,15 +123,36 @@ void draw_picture_scaled(const Canvas& canvas, const Picture& picture, PixelRect
         const std::int64_t dx = offset(area.x0 + static_cast<std::int64_t>(i), fine.x0);
         columns[i] = static_cast<std::int32_t>(source_of(dx, dest.width, picture.width));
     }
+    const auto colour = colour_of(picture);
     for (std::int64_t cy = area.y0; cy < area.y1; ++cy) {
         const std::int64_t sy = source_of(offset(cy, fine.y0), dest.height, picture.height);
-        const std::uint32_t* src =
-            picture.pixels.data() + static_cast<std::size_t>(sy) * picture.width;
+        const auto* src = elements(picture).data() + static_cast<std::size_t>(sy) * picture.width;
         std::uint32_t* dst = canvas.pixels + static_cast<std::size_t>(cy) * canvas.stride + area.x0;
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            put(dst[i], src[columns[i]]);
+            put(dst[i], colour(src[columns[i]]));
         }
     }
+}
+
+} // namespace
+
+void draw_picture(const Canvas& canvas, const Picture& picture, int x, int y, PixelRect clip) {
+    draw_unscaled(canvas, picture, x, y, clip);
+}
+
+void draw_picture(const Canvas& canvas, const IndexedPicture& picture, int x, int y,
+                  PixelRect clip) {
+    draw_unscaled(canvas, picture, x, y, clip);
+}
+
+void draw_picture_scaled(const Canvas& canvas, const Picture& picture, PixelRect dest,
+                         PixelRect clip, int block) {
+    draw_scaled(canvas, picture, dest, clip, block);
+}
+
+void draw_picture_scaled(const Canvas& canvas, const IndexedPicture& picture, PixelRect dest,
+                         PixelRect clip, int block) {
+    draw_scaled(canvas, picture, dest, clip, block);
 }
 
 } // namespace selka

@@ -315,69 +315,189 @@ std::string_view describe(GifError error) {
         return "an LZW code is beyond the next free table entry";
     case GifError::too_few_pixels:
         return "the image data holds fewer pixels than the image size";
+    case GifError::no_transparent_index:
+        return "the image leaves part of the screen bare and uses all 256 colours, so no index "
+               "is left to show it transparent";
     }
     return "unknown error";
 }
 
-GifResult decode_gif(std::span<const std::uint8_t> bytes, DecodeInfo* info) {
-    DecodeInfo ignored;
-    DecodeInfo& stats = info ? *info : ignored;
-    stats = {};
-    Reader reader(bytes);
+namespace {
+
+// What both decoders read before the first pixel: the screen, the image and its colours.
+struct FirstImage {
     Screen screen;
-    if (auto error = read_screen(reader, screen)) {
-        return *error;
-    }
     GraphicControl control;
-    if (auto error = skip_to_image(reader, control)) {
-        return *error;
-    }
     Image image;
-    if (auto error = read_image(reader, screen, image)) {
-        return *error;
-    }
-    const ColourTable& table = image.local.entries ? image.local : screen.global;
-    stats.min_code_size = image.min_code_size;
-    stats.image = image.rect;
-    stats.interlaced = image.interlaced;
-    stats.global_colours = screen.global.entries;
-    stats.local_colours = image.local.entries;
-    stats.transparent_index = control.transparent ? control.transparent_index : -1;
-    stats.allocated_bytes = image.data.size();
 
-    // Sizes are checked above, so this is at most 16384 * 16384; refuse it before allocating
-    // when the data is too short to hold that many pixels whatever it says, or when it does not
-    // even begin with a pixel.
-    const std::size_t pixel_count = static_cast<std::size_t>(image.rect.width) * image.rect.height;
-    const std::uint64_t max_code_count = image.data.size() * 8 / (image.min_code_size + 1u);
-    if (pixel_count > max_code_count * max_string_length) {
-        return GifError::too_few_pixels;
+    const ColourTable& table() const { return image.local.entries ? image.local : screen.global; }
+    PixelRect screen_rect() const { return {0, 0, screen.width, screen.height}; }
+    std::size_t screen_pixels() const {
+        return static_cast<std::size_t>(screen.width) * screen.height;
     }
-    const LzwResult start = lzw_check_start(image.data, image.min_code_size);
-    if (auto error = lzw_error(start)) {
-        stats.clear_codes = start.clear_codes;
-        return *error;
+    std::size_t image_pixels() const {
+        return static_cast<std::size_t>(image.rect.width) * image.rect.height;
     }
-    const auto lut = colour_lookup(table, control);
-    const std::size_t screen_count = static_cast<std::size_t>(screen.width) * screen.height;
-    const PixelRect screen_rect{0, 0, screen.width, screen.height};
-
-    Picture picture;
-    picture.width = screen.width;
-    picture.height = screen.height;
-    if (screen_rect.intersect(image.rect) == image.rect) {
-        // The image lies on the screen: each row goes straight to its place in colours.
-        picture.pixels = PixelBuffer(screen_count, lzw_scratch);
-        stats.allocated_bytes += (screen_count + lzw_scratch) * sizeof(std::uint32_t);
-        const ImageLayout layout{
+    bool on_screen() const { return screen_rect().intersect(image.rect) == image.rect; }
+    // Where the image's rows go when they are written straight onto the screen.
+    ImageLayout layout_on_screen() const {
+        return {
             static_cast<std::size_t>(image.rect.y) * screen.width + image.rect.x,
             static_cast<std::size_t>(screen.width),
             static_cast<std::size_t>(image.rect.width),
             static_cast<std::size_t>(image.rect.height),
             image.interlaced,
         };
-        const LzwResult lzw = lzw_decode(image.data, image.min_code_size, lut, layout,
-                                         {picture.pixels.data(), screen_count + lzw_scratch});
+    }
+    // Where they go in a buffer of the image's own size.
+    ImageLayout layout_alone() const {
+        return {
+            0,
+            static_cast<std::size_t>(image.rect.width),
+            static_cast<std::size_t>(image.rect.width),
+            static_cast<std::size_t>(image.rect.height),
+            image.interlaced,
+        };
+    }
+};
+
+// Reads everything up to the first image's data and checks that the data can hold the image,
+// filling in `stats` as it goes.
+std::optional<GifError> read_first_image(std::span<const std::uint8_t> bytes, FirstImage& first,
+                                         DecodeInfo& stats) {
+    stats = {};
+    Reader reader(bytes);
+    if (auto error = read_screen(reader, first.screen)) {
+        return error;
+    }
+    if (auto error = skip_to_image(reader, first.control)) {
+        return error;
+    }
+    Image& image = first.image;
+    if (auto error = read_image(reader, first.screen, image)) {
+        return error;
+    }
+    stats.min_code_size = image.min_code_size;
+    stats.image = image.rect;
+    stats.interlaced = image.interlaced;
+    stats.global_colours = first.screen.global.entries;
+    stats.local_colours = image.local.entries;
+    stats.transparent_index = first.control.transparent ? first.control.transparent_index : -1;
+    stats.allocated_bytes = image.data.size();
+
+    // Sizes are checked above, so this is at most 16384 * 16384; refuse it before allocating
+    // when the data is too short to hold that many pixels whatever it says, or when it does not
+    // even begin with a pixel.
+    const std::uint64_t max_code_count = image.data.size() * 8 / (image.min_code_size + 1u);
+    if (first.image_pixels() > max_code_count * max_string_length) {
+        return GifError::too_few_pixels;
+    }
+    const LzwResult start = lzw_check_start(image.data, image.min_code_size);
+    stats.clear_codes = start.clear_codes;
+    return lzw_error(start);
+}
+
+// Decodes the whole image to indices in its own rows, for an image that reaches past the
+// screen's edge: later strings may repeat pixels that lie beyond it.
+std::variant<ZeroedBuffer<std::uint8_t>, GifError> decode_alone(const FirstImage& first,
+                                                                DecodeInfo& stats) {
+    const std::size_t count = first.image_pixels();
+    ZeroedBuffer<std::uint8_t> indices(count, lzw_scratch);
+    stats.allocated_bytes += count + lzw_scratch;
+    const LzwResult lzw = lzw_decode(first.image.data, first.image.min_code_size,
+                                     first.layout_alone(), {indices.data(), count + lzw_scratch});
+    stats.clear_codes = lzw.clear_codes;
+    if (auto error = lzw_error(lzw)) {
+        return *error;
+    }
+    return indices;
+}
+
+// Copies the part of the image (decoded alone) on the screen to its place in `out`, which
+// holds a value per pixel of the screen; `convert` turns an index into that value.
+template <typename T, typename Convert>
+void place_on_screen(const FirstImage& first, const ZeroedBuffer<std::uint8_t>& indices, T* out,
+                     Convert convert) {
+    const PixelRect& rect = first.image.rect;
+    const PixelRect shown = first.screen_rect().intersect(rect);
+    for (int y = shown.y; y < shown.bottom(); ++y) {
+        const std::uint8_t* src =
+            indices.data() + static_cast<std::size_t>(y - rect.y) * rect.width + (shown.x - rect.x);
+        T* dst = out + static_cast<std::size_t>(y) * first.screen.width + shown.x;
+        for (int x = 0; x < shown.width; ++x) {
+            dst[x] = convert(src[x]);
+        }
+    }
+}
+
+// The index to give the screen's pixels outside the image, which must show as transparent:
+// 0 when the image does not use it (its pixels are zero already), else the transparent index
+// when there is one, else the lowest index the image does not use. Nothing when the image uses
+// all 256 and none is transparent.
+std::optional<std::uint8_t> index_for_outside(const FirstImage& first,
+                                              const ZeroedBuffer<std::uint8_t>& indices) {
+    std::array<bool, max_colours> used{};
+    const PixelRect shown = first.screen_rect().intersect(first.image.rect);
+    for (int y = shown.y; y < shown.bottom(); ++y) {
+        const std::uint8_t* row =
+            indices.data() + static_cast<std::size_t>(y) * first.screen.width + shown.x;
+        for (int x = 0; x < shown.width; ++x) {
+            used[row[x]] = true;
+        }
+    }
+    if (!used[0]) {
+        return 0;
+    }
+    if (first.control.transparent) {
+        return first.control.transparent_index;
+    }
+    for (int i = 1; i < max_colours; ++i) {
+        if (!used[i]) {
+            return static_cast<std::uint8_t>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+// Sets the screen's pixels outside `shown` to `index`.
+void fill_outside(std::uint8_t* pixels, int width, int height, PixelRect shown,
+                  std::uint8_t index) {
+    const auto w = static_cast<std::size_t>(width);
+    if (shown.empty()) {
+        std::fill_n(pixels, w * height, index);
+        return;
+    }
+    std::fill_n(pixels, w * shown.y, index);
+    for (int y = shown.y; y < shown.bottom(); ++y) {
+        std::uint8_t* row = pixels + static_cast<std::size_t>(y) * w;
+        std::fill(row, row + shown.x, index);
+        std::fill(row + shown.right(), row + w, index);
+    }
+    std::fill(pixels + w * shown.bottom(), pixels + w * height, index);
+}
+
+} // namespace
+
+GifResult decode_gif(std::span<const std::uint8_t> bytes, DecodeInfo* info) {
+    DecodeInfo ignored;
+    DecodeInfo& stats = info ? *info : ignored;
+    FirstImage first;
+    if (auto error = read_first_image(bytes, first, stats)) {
+        return *error;
+    }
+    const auto lut = colour_lookup(first.table(), first.control);
+    const std::size_t screen_count = first.screen_pixels();
+
+    Picture picture;
+    picture.width = first.screen.width;
+    picture.height = first.screen.height;
+    if (first.on_screen()) {
+        // The image lies on the screen: each row goes straight to its place in colours.
+        picture.pixels = PixelBuffer(screen_count, lzw_scratch);
+        stats.allocated_bytes += (screen_count + lzw_scratch) * sizeof(std::uint32_t);
+        const LzwResult lzw =
+            lzw_decode(first.image.data, first.image.min_code_size, lut, first.layout_on_screen(),
+                       {picture.pixels.data(), screen_count + lzw_scratch});
         stats.clear_codes = lzw.clear_codes;
         if (auto error = lzw_error(lzw)) {
             return *error;
@@ -385,36 +505,62 @@ GifResult decode_gif(std::span<const std::uint8_t> bytes, DecodeInfo* info) {
         return picture;
     }
 
-    // The image reaches past the screen's edge, and later strings may repeat pixels that lie
-    // beyond it: decode the whole image to indices in its own rows, then keep what is on the
-    // screen.
-    const ImageLayout layout{
-        0,
-        static_cast<std::size_t>(image.rect.width),
-        static_cast<std::size_t>(image.rect.width),
-        static_cast<std::size_t>(image.rect.height),
-        image.interlaced,
-    };
-    ZeroedBuffer<std::uint8_t> indices(pixel_count, lzw_scratch);
-    stats.allocated_bytes += pixel_count + lzw_scratch;
-    const LzwResult lzw = lzw_decode(image.data, image.min_code_size, layout,
-                                     {indices.data(), pixel_count + lzw_scratch});
-    stats.clear_codes = lzw.clear_codes;
-    if (auto error = lzw_error(lzw)) {
+    auto alone = decode_alone(first, stats);
+    if (auto* error = std::get_if<GifError>(&alone)) {
         return *error;
     }
     picture.pixels = PixelBuffer(screen_count);
     stats.allocated_bytes += screen_count * sizeof(std::uint32_t);
-    const PixelRect shown = screen_rect.intersect(image.rect);
-    for (int y = shown.y; y < shown.bottom(); ++y) {
-        const std::uint8_t* src = indices.data() +
-                                  static_cast<std::size_t>(y - image.rect.y) * image.rect.width +
-                                  (shown.x - image.rect.x);
-        std::uint32_t* dst =
-            picture.pixels.data() + static_cast<std::size_t>(y) * screen.width + shown.x;
-        for (int x = 0; x < shown.width; ++x) {
-            dst[x] = lut[src[x]];
+    place_on_screen(first, std::get<ZeroedBuffer<std::uint8_t>>(alone), picture.pixels.data(),
+                    [&lut](std::uint8_t index) { return lut[index]; });
+    return picture;
+}
+
+IndexedGifResult decode_gif_indexed(std::span<const std::uint8_t> bytes, DecodeInfo* info) {
+    DecodeInfo ignored;
+    DecodeInfo& stats = info ? *info : ignored;
+    FirstImage first;
+    if (auto error = read_first_image(bytes, first, stats)) {
+        return *error;
+    }
+    const std::size_t screen_count = first.screen_pixels();
+
+    IndexedPicture picture;
+    picture.width = first.screen.width;
+    picture.height = first.screen.height;
+    picture.colours = colour_lookup(first.table(), first.control);
+    if (first.on_screen()) {
+        picture.indices = ZeroedBuffer<std::uint8_t>(screen_count, lzw_scratch);
+        stats.allocated_bytes += screen_count + lzw_scratch;
+        const LzwResult lzw =
+            lzw_decode(first.image.data, first.image.min_code_size, first.layout_on_screen(),
+                       {picture.indices.data(), screen_count + lzw_scratch});
+        stats.clear_codes = lzw.clear_codes;
+        if (auto error = lzw_error(lzw)) {
+            return *error;
         }
+    } else {
+        auto alone = decode_alone(first, stats);
+        if (auto* error = std::get_if<GifError>(&alone)) {
+            return *error;
+        }
+        picture.indices = ZeroedBuffer<std::uint8_t>(screen_count);
+        stats.allocated_bytes += screen_count;
+        place_on_screen(first, std::get<ZeroedBuffer<std::uint8_t>>(alone), picture.indices.data(),
+                        [](std::uint8_t index) { return index; });
+    }
+    const PixelRect shown = first.screen_rect().intersect(first.image.rect);
+    if (shown == first.screen_rect()) {
+        return picture;
+    }
+    // Part of the screen lies outside the image and needs an index of its own for transparency.
+    const auto outside = index_for_outside(first, picture.indices);
+    if (!outside) {
+        return GifError::no_transparent_index;
+    }
+    picture.colours[*outside] = 0;
+    if (*outside != 0) {
+        fill_outside(picture.indices.data(), picture.width, picture.height, shown, *outside);
     }
     return picture;
 }

@@ -29,6 +29,7 @@ enum class GifError {
     bad_min_code_size,
     code_out_of_range,
     too_few_pixels,
+    no_transparent_index, // decode_gif_indexed only
 };
 
 // A sentence naming what is wrong, for people (tools and tests print it).
@@ -62,5 +63,17 @@ struct DecodeInfo {
 // so only the rows of the image touch their pages; an image reaching past the screen also takes
 // one byte per pixel of the image, likewise. Throws only std::bad_alloc, when memory runs out.
 GifResult decode_gif(std::span<const std::uint8_t> bytes, DecodeInfo* info = nullptr);
+
+using IndexedGifResult = std::variant<IndexedPicture, GifError>;
+
+// The same picture as decode_gif gives, pixel for pixel, kept as indices (one byte a pixel, a
+// quarter of the memory) with `colours` from the image's colour table: the transparent index,
+// if any, and indices past the table's end are as decode_gif shows them. The screen's pixels
+// outside the image need an index of their own that shows transparent: index 0 when the image
+// does not use it, else the transparent index, else an index the image does not use; an image
+// that leaves part of the screen bare and uses all 256 indices without a transparent one is
+// refused with GifError::no_transparent_index. Allocates as decode_gif does, at one byte a pixel.
+IndexedGifResult decode_gif_indexed(std::span<const std::uint8_t> bytes,
+                                    DecodeInfo* info = nullptr);
 
 } // namespace selka::gif

@@ -1,5 +1,6 @@
-// libFuzzer entry point: decodes arbitrary bytes and checks what every decoded picture promises;
-// then decodes the same bytes as LZW data twice, into one row and laid out as an image's rows,
+// libFuzzer entry point: decodes arbitrary bytes and checks what every decoded picture promises,
+// and that the indexed decoder shows the same picture or fails the same way; then decodes the
+// same bytes as LZW data twice, into one row and laid out as an image's rows,
 // and checks that both give the same indices.
 
 #include "assets/gif/gif_decoder.h"
@@ -34,9 +35,33 @@ bool all_zero(const std::uint32_t* p, std::size_t n) {
     return true;
 }
 
+// The indexed decoder fails where decode_gif does, with the same error, and otherwise gives the
+// same pixels, unless it finds no index to show the screen around the image transparent.
+void check_indexed(std::span<const std::uint8_t> bytes, const selka::gif::GifResult& argb) {
+    using selka::gif::GifError;
+    const auto indexed = selka::gif::decode_gif_indexed(bytes);
+    if (const auto* error = std::get_if<GifError>(&argb)) {
+        const auto* same = std::get_if<GifError>(&indexed);
+        check(same && *same == *error);
+        return;
+    }
+    if (const auto* error = std::get_if<GifError>(&indexed)) {
+        check(*error == GifError::no_transparent_index);
+        return;
+    }
+    const auto& picture = std::get<selka::Picture>(argb);
+    const auto& shown = std::get<selka::IndexedPicture>(indexed);
+    check(shown.width == picture.width && shown.height == picture.height);
+    check(shown.indices.size() == picture.pixels.size());
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        check(shown.pixel(i) == picture.pixels[i]);
+    }
+}
+
 void check_picture(std::span<const std::uint8_t> bytes) {
     selka::gif::DecodeInfo info;
     const auto result = selka::gif::decode_gif(bytes, &info);
+    check_indexed(bytes, result);
     if (const auto* error = std::get_if<selka::gif::GifError>(&result)) {
         check(!selka::gif::describe(*error).empty());
         return;

@@ -26,6 +26,18 @@ std::span<const std::uint8_t> bytes_of(Asset asset) {
     }
 }
 
+// The picture as 32-bit pixels, as decode_gif gives them.
+Picture argb_of(const IndexedPicture& p) {
+    Picture out;
+    out.width = p.width;
+    out.height = p.height;
+    out.pixels = PixelBuffer(p.indices.size());
+    for (std::size_t i = 0; i < p.indices.size(); ++i) {
+        out.pixels[i] = p.pixel(i);
+    }
+    return out;
+}
+
 std::size_t count_transparent(const Picture& p) {
     return static_cast<std::size_t>(
         std::count_if(p.pixels.begin(), p.pixels.end(), [](auto px) { return px == 0; }));
@@ -39,13 +51,21 @@ TEST(BuiltinPicture, NativeSizesAndAgreementWithGiflib) {
     for (const Case& c : {Case{Asset::background, 640, 480}, Case{Asset::character, 56, 114},
                           Case{Asset::surfboard, 118, 62}}) {
         SCOPED_TRACE(static_cast<int>(c.asset));
-        const Picture& p = builtin_picture(c.asset);
+        const IndexedPicture& p = builtin_picture(c.asset);
         EXPECT_EQ(p.width, c.width);
         EXPECT_EQ(p.height, c.height);
+        EXPECT_EQ(p.indices.size(), static_cast<std::size_t>(c.width) * c.height);
         EXPECT_EQ(&p, &builtin_picture(c.asset)) << "decoded once and kept";
+        // The indices keep exactly the colours and transparency of 32-bit pixels, and they are
+        // the file's own indices.
+        const auto argb = gif::decode_gif(bytes_of(c.asset));
+        ASSERT_TRUE(std::holds_alternative<Picture>(argb));
+        EXPECT_TRUE(argb_of(p).pixels == std::get<Picture>(argb).pixels);
         const auto ref = gif::testing::giflib_decode(bytes_of(c.asset));
         ASSERT_TRUE(ref);
-        EXPECT_TRUE(p.pixels == ref->picture.pixels);
+        EXPECT_TRUE(argb_of(p).pixels == ref->picture.pixels);
+        EXPECT_TRUE(std::equal(p.indices.begin(), p.indices.end(), ref->indices.begin(),
+                               ref->indices.end()));
     }
 }
 
@@ -70,13 +90,13 @@ TEST(BuiltinPicture, TransparencyGoesByIndex) {
     };
     for (const Case& c : {Case{Asset::character, 12, 3712}, Case{Asset::surfboard, 14, 4279}}) {
         SCOPED_TRACE(c.transparent_index);
-        const Picture& p = builtin_picture(c.asset);
+        const IndexedPicture& p = builtin_picture(c.asset);
         const auto ref = gif::testing::giflib_decode(bytes_of(c.asset));
         ASSERT_TRUE(ref);
         std::size_t transparent = 0;
-        for (std::size_t i = 0; i < p.pixels.size(); ++i) {
+        for (std::size_t i = 0; i < p.indices.size(); ++i) {
             const bool by_index = ref->indices[i] == c.transparent_index;
-            ASSERT_EQ(p.pixels[i] == 0, by_index) << "pixel " << i;
+            ASSERT_EQ(p.pixel(i) == 0, by_index) << "pixel " << i;
             transparent += by_index;
         }
         EXPECT_NEAR(static_cast<double>(transparent), static_cast<double>(c.transparent_pixels),
@@ -86,13 +106,14 @@ TEST(BuiltinPicture, TransparencyGoesByIndex) {
     const auto surf = gif::testing::giflib_decode(surfboard_gif());
     ASSERT_TRUE(surf);
     EXPECT_EQ(surf->colours.at(14), 0xFFFFFFu);
-    const Picture& board = builtin_picture(Asset::surfboard);
+    const Picture board = argb_of(builtin_picture(Asset::surfboard));
     EXPECT_EQ(std::count(board.pixels.begin(), board.pixels.end(), 0xFFFFFFFFu), 0);
 }
 
 TEST(BuiltinPicture, SurfboardHoldsFillAndOutline) {
     std::map<std::uint32_t, double> counts;
-    for (const std::uint32_t px : builtin_picture(Asset::surfboard).pixels) {
+    const Picture board = argb_of(builtin_picture(Asset::surfboard));
+    for (const std::uint32_t px : board.pixels) {
         counts[px] += 1;
     }
     EXPECT_EQ(counts.size(), 3u);
@@ -104,7 +125,7 @@ TEST(BuiltinPicture, SurfboardHoldsFillAndOutline) {
 TEST(BuiltinPicture, SurfboardShowsTheWholeOvalInEachRectangle) {
     // The oval fills x 9 to 107 and y 14 to 52 of the 118 x 62 picture; scaled into each
     // object's rectangle it must keep those fractions of the rectangle on every side.
-    const Picture& board = builtin_picture(Asset::surfboard);
+    const IndexedPicture& board = builtin_picture(Asset::surfboard);
     for (const PixelRect dest :
          {PixelRect{3, 4, 46, 30}, PixelRect{3, 4, 51, 35}, PixelRect{3, 4, 86, 54}}) {
         SCOPED_TRACE(dest.width);
@@ -144,7 +165,7 @@ TEST(BuiltinPicture, SurfboardShowsTheWholeOvalInEachRectangle) {
 }
 
 TEST(BuiltinPicture, SceneShowsAroundTheCharacterUnchanged) {
-    const Picture& background = builtin_picture(Asset::background);
+    const IndexedPicture& background = builtin_picture(Asset::background);
     std::vector<std::uint32_t> pixels(640 * 480, 0);
     const Canvas canvas{pixels.data(), 640, 480, 640};
     draw_picture(canvas, background, 0, 0, everywhere);
@@ -155,7 +176,7 @@ TEST(BuiltinPicture, SceneShowsAroundTheCharacterUnchanged) {
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * 640 + x;
-            ASSERT_EQ(scene[i], background.pixels[i] & 0xFFFFFF);
+            ASSERT_EQ(scene[i], background.pixel(i) & 0xFFFFFF);
             if (pixels[i] != scene[i]) {
                 ASSERT_TRUE(image1.contains(x, y));
                 ++changed;

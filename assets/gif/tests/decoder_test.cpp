@@ -3,6 +3,7 @@
 #include "assets/gif/tests/giflib_reference.h"
 #include "assets/gif/tests/heap_counter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
@@ -442,6 +443,91 @@ TEST(GifDecoder, AgreesWithGiflibOnFixtures) {
         EXPECT_TRUE(ours.pixels == ref->picture.pixels);
         EXPECT_EQ(info.min_code_size, f.min_code_size);
     }
+}
+
+// decode_gif_indexed gives the same pixels as decode_gif, with the same facts about the image.
+void expect_same_as_argb(const Bytes& bytes) {
+    DecodeInfo argb_info, indexed_info;
+    const Picture argb = decode_ok(bytes, &argb_info);
+    auto result = decode_gif_indexed(bytes, &indexed_info);
+    if (auto* error = std::get_if<GifError>(&result)) {
+        ADD_FAILURE() << "indexed decoding failed: " << describe(*error);
+        return;
+    }
+    const auto& indexed = std::get<IndexedPicture>(result);
+    ASSERT_EQ(indexed.width, argb.width);
+    ASSERT_EQ(indexed.height, argb.height);
+    ASSERT_EQ(indexed.indices.size(), argb.pixels.size());
+    for (std::size_t i = 0; i < argb.pixels.size(); ++i) {
+        ASSERT_EQ(indexed.pixel(i), argb.pixels[i]) << "pixel " << i;
+    }
+    EXPECT_EQ(indexed_info.image, argb_info.image);
+    EXPECT_EQ(indexed_info.clear_codes, argb_info.clear_codes);
+    EXPECT_EQ(indexed_info.transparent_index, argb_info.transparent_index);
+}
+
+TEST(GifDecoder, IndexedPicturesShowWhatArgbPicturesShow) {
+    for (const char* file : {"dithered_256.gif", "interlaced_16.gif", "palette_2.gif",
+                             "palette_128.gif", "transparent.gif", "frames.gif", "offset_frame.gif",
+                             "local_table_only.gif", "min_code_size_1.gif", "past_edge.gif",
+                             "past_edge_interlaced.gif", "interlaced_offset.gif"}) {
+        SCOPED_TRACE(file);
+        expect_same_as_argb(fixture(file));
+    }
+    // An image that uses index 0 (black) on a wider screen, with and without a transparent
+    // index, and one cut off at the screen's edge.
+    const auto image_at = [](std::uint8_t left) {
+        return Bytes{0x2C, left, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00};
+    };
+    const Bytes screen_3x1 = {0x03, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00};
+    const Bytes transparent_1 = {0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x01, 0x00};
+    for (const Bytes& bytes : {
+             gif89a + screen_3x1 + black_white + image_at(1) + data_0_1 + trailer,
+             gif89a + screen_3x1 + black_white + transparent_1 + image_at(0) + data_0_1 + trailer,
+             gif89a + screen_2x1 + black_white + image_at(1) + data_0_1 + trailer,
+         }) {
+        expect_same_as_argb(bytes);
+    }
+}
+
+TEST(GifDecoder, IndexedNeedsAFreeIndexAroundASmallerImage) {
+    // A 256 x 1 image of indices 0 to `last`, then `last` again, on a 257 x 1 screen with a
+    // grey table: each literal follows a clear code, so every code is 9 bits wide.
+    const auto file = [](int last) {
+        Bytes table;
+        for (int i = 0; i < 256; ++i) {
+            table.insert(table.end(), 3, static_cast<std::uint8_t>(i));
+        }
+        CodeWriter codes;
+        for (int x = 0; x < 256; ++x) {
+            codes.put(256, 9);
+            codes.put(std::min(x, last), 9);
+        }
+        codes.put(257, 9);
+        Bytes data = {0x08};
+        const Bytes packed = codes.finish();
+        for (std::size_t at = 0; at < packed.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, packed.size() - at);
+            data.push_back(static_cast<std::uint8_t>(n));
+            data.insert(data.end(), packed.begin() + static_cast<long>(at),
+                        packed.begin() + static_cast<long>(at + n));
+        }
+        data.push_back(0x00);
+        const Bytes screen = {0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00};
+        const Bytes image = {0x2C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x87};
+        return gif89a + screen + image + table + data + trailer;
+    };
+    // Index 255 is free: it stands for the screen's last pixel.
+    const Bytes free_255 = file(254);
+    expect_same_as_argb(free_255);
+    const auto result = decode_gif_indexed(free_255);
+    ASSERT_TRUE(std::holds_alternative<IndexedPicture>(result));
+    EXPECT_EQ(std::get<IndexedPicture>(result).indices[256], 255);
+
+    EXPECT_EQ(std::get<Picture>(decode_gif(file(255))).pixels[256], 0u);
+    const auto refused = decode_gif_indexed(file(255));
+    ASSERT_TRUE(std::holds_alternative<GifError>(refused));
+    EXPECT_EQ(std::get<GifError>(refused), GifError::no_transparent_index);
 }
 
 TEST(GifDecoder, FixturesCoverWhatTheyAreNamedFor) {

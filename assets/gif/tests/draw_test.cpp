@@ -25,6 +25,24 @@ Picture picture_of(const std::vector<std::string>& rows) {
     return p;
 }
 
+// The same picture as indices: each letter is its own index, '.' the transparent index 0.
+IndexedPicture indexed_of(const std::vector<std::string>& rows) {
+    IndexedPicture p;
+    p.height = static_cast<int>(rows.size());
+    p.width = static_cast<int>(rows[0].size());
+    for (int i = 1; i < IndexedPicture::max_colours; ++i) {
+        p.colours[i] = Picture::opaque | static_cast<std::uint32_t>(i);
+    }
+    std::vector<std::uint8_t> indices;
+    for (const std::string& row : rows) {
+        for (char c : row) {
+            indices.push_back(c == '.' ? 0 : static_cast<std::uint8_t>(c));
+        }
+    }
+    p.indices = ZeroedBuffer<std::uint8_t>(std::span<const std::uint8_t>(indices));
+    return p;
+}
+
 struct TestCanvas {
     static constexpr int padding = 2;
 
@@ -163,7 +181,58 @@ TEST(DrawPicture, NothingHappensWithoutPixels) {
     broken.height = 50;
     draw_picture(c.canvas, broken, 0, 0, everywhere);
     draw_picture_scaled(c.canvas, broken, {0, 0, 3, 2}, everywhere);
+    IndexedPicture broken_indexed = indexed_of({"ab"});
+    broken_indexed.height = 50;
+    draw_picture(c.canvas, IndexedPicture{}, 0, 0, everywhere);
+    draw_picture_scaled(c.canvas, IndexedPicture{}, {0, 0, 3, 2}, everywhere);
+    draw_picture(c.canvas, broken_indexed, 0, 0, everywhere);
+    draw_picture_scaled(c.canvas, broken_indexed, {0, 0, 3, 2}, everywhere);
     EXPECT_EQ(c.rows(), before);
+}
+
+TEST(DrawPicture, IndicesDrawTheirColoursAndTransparentIndicesLeaveTheCanvas) {
+    // Index 'b' holds a colour of another letter, and 'c' is transparent as well as '.'.
+    IndexedPicture p = indexed_of({"ab.", "c.d"});
+    p.colours['b'] = Picture::opaque | 'x';
+    p.colours['c'] = 0;
+    TestCanvas c(6, 4);
+    draw_picture(c.canvas, p, 2, 1, everywhere);
+    EXPECT_EQ(c.rows(), (Rows{"------##", "--ax--##", "----d-##", "------##"}));
+    TestCanvas scaled(6, 4);
+    draw_picture_scaled(scaled.canvas, p, {0, 0, 6, 2}, everywhere);
+    EXPECT_EQ(scaled.rows(), (Rows{"aaxx--##", "----dd##", "------##", "------##"}));
+}
+
+TEST(DrawPicture, IndexedAndArgbPicturesDrawTheSame) {
+    const Rows rows = {"abc.", "d.ef", ".ghi"};
+    const Picture argb = picture_of(rows);
+    const IndexedPicture indexed = indexed_of(rows);
+    struct Case {
+        const char* name;
+        PixelRect dest; // width 0: unscaled at dest.x, dest.y
+        PixelRect clip;
+        int block;
+    };
+    const std::vector<Case> cases = {
+        {"unscaled, clipped", {-1, 1, 0, 0}, {0, 0, 3, 3}, 1},
+        {"enlarged", {1, 0, 7, 5}, everywhere, 1},
+        {"reduced and clipped", {0, 0, 3, 2}, {1, 0, 5, 5}, 1},
+        {"in blocks of 2", {0, 0, 4, 3}, everywhere, 2},
+        {"in blocks of 3, clipped", {1, 0, 3, 2}, {2, 1, 4, 4}, 3},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        TestCanvas a(8, 6), b(8, 6);
+        if (t.dest.width == 0) {
+            draw_picture(a.canvas, argb, t.dest.x, t.dest.y, t.clip);
+            draw_picture(b.canvas, indexed, t.dest.x, t.dest.y, t.clip);
+        } else {
+            draw_picture_scaled(a.canvas, argb, t.dest, t.clip, t.block);
+            draw_picture_scaled(b.canvas, indexed, t.dest, t.clip, t.block);
+        }
+        EXPECT_EQ(b.rows(), a.rows());
+        EXPECT_NE(a.rows(), TestCanvas(8, 6).rows()) << "draws something";
+    }
 }
 
 } // namespace
