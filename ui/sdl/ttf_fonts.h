@@ -1,7 +1,6 @@
 #pragma once
 
-// Label text from TrueType faces: found through fontconfig, drawn with FreeType. Needs no
-// display.
+// Label text: faces found through fontconfig, drawn with FreeType. Needs no display.
 
 #include "ui/fonts.h"
 
@@ -22,7 +21,8 @@ namespace selka::ui {
 
 class TtfFonts final : public Fonts {
 public:
-    // Starts FreeType, released again by the destructor. Faces are looked up (fontconfig is
+    // Starts FreeType with its TrueType drivers (the other formats' are added for the first face
+    // that needs them), released again by the destructor. Faces are looked up (fontconfig is
     // loaded for that) on first use or by `prepare`, once per family and style, and opened on
     // first use, once per font file, with a size of their own for each pixel size.
     TtfFonts();
@@ -91,6 +91,7 @@ private:
     long lay_out(OpenFont& font, std::string_view text, Place place);
 
     FT_LibraryRec_* m_library = nullptr;
+    bool m_all_modules = false; // every FreeType driver added, not only TrueType's
     _FcConfig* m_config = nullptr;
     std::map<FaceKey, std::optional<std::string>> m_paths;
     std::map<std::string, std::unique_ptr<FT_FaceRec_, FaceCloser>> m_faces; // by file

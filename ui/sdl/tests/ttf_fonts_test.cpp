@@ -42,11 +42,11 @@ TEST(TtfFontsTest, FamiliesMatchTheirBoldFaces) {
 // aliases, no system fonts). In force while the object lives.
 class OwnFontConfig {
 public:
-    explicit OwnFontConfig(std::vector<std::filesystem::path> faces)
+    explicit OwnFontConfig(std::vector<std::filesystem::path> faces, const std::string& tag = "")
         : m_dir(std::filesystem::temp_directory_path() /
                 ("selka-fonts-" +
                  std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + tag)) {
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir / "faces");
         for (const auto& face : faces)
@@ -147,6 +147,44 @@ TEST(TtfFontsTest, FacesAreFoundAgainAfterTheConfigIsReleased) {
     const Font larger{.family = "Arial", .size_points = 12};
     EXPECT_GT(fonts.text_width(larger, dpi, "Inventory"), 0);
     EXPECT_TRUE(fonts.face_path("Arial", true, false));
+}
+
+// Pixels of `pixels` that are not 0.
+int inked(const std::vector<std::uint32_t>& pixels) {
+    return static_cast<int>(std::ranges::count_if(pixels, [](std::uint32_t p) { return p != 0; }));
+}
+
+// The program starts FreeType with its TrueType drivers only; a face of another format brings in
+// the rest, and TrueType faces still draw after that.
+TEST(TtfFontsTest, FacesOfOtherFormatsAreDrawnToo) {
+    const std::filesystem::path truetype = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    for (const std::filesystem::path face :
+         {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+          "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"}) {
+        ASSERT_TRUE(std::filesystem::exists(face)) << face << " (fonts-urw-base35)";
+        ::testing::internal::CaptureStderr();
+        TtfFonts fonts;
+        std::vector<std::uint32_t> pixels(80 * 20, 0);
+        const Canvas canvas{pixels.data(), 80, 20, 80};
+        {
+            OwnFontConfig config({face});
+            fonts.draw_line(canvas, 0, 0, canvas.bounds(), sans_serif, dpi, 0xFFFFFF, "Surfboard");
+            EXPECT_GT(inked(pixels), 20) << face;
+            EXPECT_EQ(
+                std::filesystem::path(*fonts.face_path("MS Sans Serif", true, false)).filename(),
+                face.filename());
+            fonts.release_font_config();
+        }
+        {
+            // A TrueType face opened after it, through the same library.
+            OwnFontConfig config({truetype}, "-truetype");
+            std::ranges::fill(pixels, 0);
+            fonts.draw_line(canvas, 0, 0, canvas.bounds(), arial, dpi, 0xFFFFFF, "Surfboard");
+            EXPECT_GT(inked(pixels), 20) << face;
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("cannot open"), std::string::npos) << said;
+    }
 }
 
 class DrawLineTest : public ::testing::Test {
