@@ -7,10 +7,14 @@
 #include FT_SIZES_H
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace selka::ui {
 
@@ -94,7 +98,39 @@ void* ft_realloc(FT_Memory, long, long size, void* block) {
 }
 FT_MemoryRec_ ft_memory{nullptr, ft_alloc, ft_free, ft_realloc};
 
+// Font files are read with pread as FreeType asks for their parts, not mapped. A mapped file's
+// pages count against the program as they are touched (the kernel maps 64 kB around each
+// touch), while the parts FreeType keeps (the character map, the metrics, the glyph locations)
+// are a fraction of that; and a mapped file cut short while in use ends the program with SIGBUS,
+// where a read only comes up short. A stream's file is closed when FreeType is done with it.
+unsigned long read_file(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                        unsigned long count) {
+    if (count == 0) // a seek: 0 when the place is inside the file
+        return offset > stream->size ? 1 : 0;
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t got = pread(stream->descriptor.value, buffer + done, count - done,
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<unsigned long>(got);
+    }
+    return done;
+}
+void close_file(FT_Stream stream) {
+    if (stream->descriptor.value >= 0)
+        ::close(stream->descriptor.value);
+    stream->descriptor.value = -1;
+}
+
 } // namespace
+
+void TtfFonts::StreamCloser::operator()(FT_StreamRec_* stream) const {
+    close_file(stream);
+    delete stream;
+}
 
 TtfFonts::TtfFonts() {
     if (FT_New_Library(&ft_memory, &m_library) != 0) {
@@ -268,17 +304,36 @@ FT_FaceRec_* TtfFonts::open_face(const std::string& path) {
     if (auto it = m_faces.find(path); it != m_faces.end())
         return it->second.get();
     FT_Face face = nullptr;
-    FT_Error error = FT_New_Face(m_library, path.c_str(), 0, &face);
+    FT_Error error = open_file(path, face);
     if (error == FT_Err_Unknown_File_Format && !m_all_modules) {
         // Not TrueType: every driver FreeType has, and their properties, then once more.
         FT_Add_Default_Modules(m_library);
         FT_Set_Default_Properties(m_library);
         m_all_modules = true;
-        error = FT_New_Face(m_library, path.c_str(), 0, &face);
+        error = open_file(path, face);
     }
     if (error != 0)
         face = nullptr;
     return m_faces.emplace(path, face).first->second.get();
+}
+
+int TtfFonts::open_file(const std::string& path, FT_FaceRec_*& face) {
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (file < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (file >= 0)
+            ::close(file);
+        return FT_Err_Cannot_Open_Resource;
+    }
+    auto& stream = *m_streams.emplace_back(new FT_StreamRec{});
+    stream.size = static_cast<unsigned long>(status.st_size);
+    stream.descriptor.value = file;
+    stream.read = read_file;
+    stream.close = close_file;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &stream;
+    return FT_Open_Face(m_library, &args, 0, &face);
 }
 
 const TtfFonts::Glyph& TtfFonts::glyph(OpenFont& font, unsigned index) {

@@ -15,6 +15,7 @@
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 struct FT_SizeRec_;
+struct FT_StreamRec_;
 struct _FcConfig;
 
 namespace selka::ui {
@@ -69,6 +70,9 @@ private:
     struct FaceCloser {
         void operator()(FT_FaceRec_* face) const;
     };
+    struct StreamCloser {
+        void operator()(FT_StreamRec_* stream) const;
+    };
     // A face at one pixel size: the face of its file, shared with its other sizes, and a size
     // object of its own.
     struct OpenFont {
@@ -84,6 +88,9 @@ private:
     // The face of the font file, opened once however many sizes of it are used; null when it
     // cannot be opened.
     FT_FaceRec_* open_face(const std::string& path);
+    // Opens the first face of the file at `path` into `face`, read through a stream of its own;
+    // FreeType's error code.
+    int open_file(const std::string& path, FT_FaceRec_*& face);
     const Glyph& glyph(OpenFont& font, unsigned index);
     // Calls `place(glyph, pen_x)` for each character of `text`, pen_x in 1/64 pixel from the
     // start; returns the advance of the whole text in 1/64 pixel.
@@ -94,6 +101,8 @@ private:
     bool m_all_modules = false; // every FreeType driver added, not only TrueType's
     _FcConfig* m_config = nullptr;
     std::map<FaceKey, std::optional<std::string>> m_paths;
+    // The files the faces read from, each closed by FreeType with its face; freed after them.
+    std::vector<std::unique_ptr<FT_StreamRec_, StreamCloser>> m_streams;
     std::map<std::string, std::unique_ptr<FT_FaceRec_, FaceCloser>> m_faces; // by file
     std::map<FontKey, std::unique_ptr<OpenFont>> m_fonts; // null for a font that failed
 };

@@ -187,6 +187,35 @@ TEST(TtfFontsTest, FacesOfOtherFormatsAreDrawnToo) {
     }
 }
 
+// A font file is read, not mapped: one cut short after it was opened gives missing glyphs and no
+// fault (a mapped file's lost pages would end the program with SIGBUS).
+TEST(TtfFontsTest, AFontFileCutShortWhileInUseIsNoFault) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("selka-cut-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path copy = dir / "DejaVuSerif.ttf";
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        OwnFontConfig config({copy});
+        ::testing::internal::CaptureStderr();
+        TtfFonts fonts;
+        std::vector<std::uint32_t> pixels(80 * 20, 0);
+        const Canvas canvas{pixels.data(), 80, 20, 80};
+        fonts.draw_line(canvas, 0, 0, canvas.bounds(), sans_serif, dpi, 0xFFFFFF, "Surf");
+        EXPECT_GT(inked(pixels), 10);
+        // Past the character map, the metrics and the first glyphs' outlines.
+        std::filesystem::resize_file(copy, 60000);
+        std::ranges::fill(pixels, 0);
+        fonts.draw_line(canvas, 0, 0, canvas.bounds(), sans_serif, dpi, 0xFFFFFF, "Kxyzw Surf");
+        fonts.text_width(sans_serif, dpi, "QZ@#%&");
+        EXPECT_GT(inked(pixels), 10); // the glyphs read before are still drawn
+        ::testing::internal::GetCapturedStderr();
+    }
+    std::filesystem::remove_all(dir);
+}
+
 class DrawLineTest : public ::testing::Test {
 protected:
     static constexpr std::uint32_t ground = 0x123456;
