@@ -42,7 +42,6 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort 
     echo "usr/share/applications/$app_id.desktop"
     echo usr/share/doc/selka/changelog.gz
     echo usr/share/doc/selka/copyright
-    echo usr/share/lintian/overrides/selka
     echo usr/share/man/man6/Selka.6.gz
     for size in "${icon_sizes[@]}"; do echo "usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"; done
     echo "usr/share/metainfo/$app_id.metainfo.xml"
@@ -71,18 +70,10 @@ fonts=$(grep '^fonts-' "$scratch/depends-entries" | sort)
 [[ "$fonts" == $'fonts-dejavu-core\nfonts-liberation | fonts-liberation2' ]] ||
     die "Depends does not name the fonts' packages: $depends"
 grep -v '^fonts-' "$scratch/depends-entries" | awk '{ print $1 }' | sort -u >"$scratch/depends"
-# The windows come from the shared SDL; fontconfig and FreeType are linked in, and the copyright
-# file carries their licences (FreeType's asks for its credit line).
-grep -qx libsdl2-2.0-0 "$scratch/depends" || die "Depends lacks libsdl2-2.0-0: $depends"
-for package in libfontconfig1 libfreetype6; do
-    ! grep -qx "$package" "$scratch/depends" || die "Depends names $package, which is linked in"
+# The windows and the fonts' faces come from shared libraries whatever else is linked in.
+for package in libsdl2-2.0-0 libfontconfig1; do
+    grep -qx "$package" "$scratch/depends" || die "Depends lacks $package: $depends"
 done
-for licence in FTL HPND-sell-variant libpng Zlib; do
-    grep -qx "License: $licence" "$root/usr/share/doc/selka/copyright" ||
-        die "the copyright file lacks the $licence licence of a library linked in"
-done
-grep -q 'copyright (C) 1996-2022 The FreeType Project' "$root/usr/share/doc/selka/copyright" ||
-    die "the copyright file lacks FreeType's credit line"
 : >"$scratch/needed-packages"
 readelf -d "$root/usr/games/Selka" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | while read -r lib; do
     # "name => path (address)", or "path (address)" for the dynamic loader.

@@ -3,14 +3,12 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_MODULE_H
 #include FT_SIZES_H
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -73,30 +71,7 @@ void TtfFonts::FaceCloser::operator()(FT_FaceRec_* face) const {
     FT_Done_Face(face);
 }
 
-// FreeType is linked in with all its drivers. The library starts with those that read and draw
-// TrueType faces, in FreeType's own order: starting every driver would run set-up code from each
-// of them at every start and keep it in memory, while the faces a desktop gives for the
-// program's families are TrueType. A face of another format adds the rest (open_face).
-extern "C" {
-extern const FT_Module_Class tt_driver_class;
-extern const FT_Module_Class sfnt_module_class;
-extern const FT_Module_Class autofit_module_class;
-extern const FT_Module_Class ft_smooth_renderer_class;
-extern const FT_Module_Class psnames_module_class;
-}
-
 namespace {
-
-void* ft_alloc(FT_Memory, long size) {
-    return std::malloc(static_cast<std::size_t>(size));
-}
-void ft_free(FT_Memory, void* block) {
-    std::free(block);
-}
-void* ft_realloc(FT_Memory, long, long size, void* block) {
-    return std::realloc(block, static_cast<std::size_t>(size));
-}
-FT_MemoryRec_ ft_memory{nullptr, ft_alloc, ft_free, ft_realloc};
 
 // Font files are read with pread as FreeType asks for their parts, not mapped. A mapped file's
 // pages count against the program as they are touched (the kernel maps 64 kB around each
@@ -133,17 +108,10 @@ void TtfFonts::StreamCloser::operator()(FT_StreamRec_* stream) const {
 }
 
 TtfFonts::TtfFonts() {
-    if (FT_New_Library(&ft_memory, &m_library) != 0) {
+    if (FT_Init_FreeType(&m_library) != 0) {
         m_library = nullptr;
         std::fprintf(stderr, "Selka: cannot start the font renderer\n");
-        return;
     }
-    for (const FT_Module_Class* module :
-         {&tt_driver_class, &sfnt_module_class, &autofit_module_class, &ft_smooth_renderer_class,
-          &psnames_module_class})
-        FT_Add_Module(m_library, module);
-    // What FREETYPE_PROPERTIES asks of these modules.
-    FT_Set_Default_Properties(m_library);
 }
 
 void TtfFonts::prepare(const Font& font) {
@@ -162,7 +130,7 @@ TtfFonts::~TtfFonts() {
     m_fonts.clear();
     m_faces.clear();
     if (m_library)
-        FT_Done_Library(m_library);
+        FT_Done_FreeType(m_library);
     if (m_config)
         FcConfigDestroy(m_config);
 }
@@ -304,15 +272,7 @@ FT_FaceRec_* TtfFonts::open_face(const std::string& path) {
     if (auto it = m_faces.find(path); it != m_faces.end())
         return it->second.get();
     FT_Face face = nullptr;
-    FT_Error error = open_file(path, face);
-    if (error == FT_Err_Unknown_File_Format && !m_all_modules) {
-        // Not TrueType: every driver FreeType has, and their properties, then once more.
-        FT_Add_Default_Modules(m_library);
-        FT_Set_Default_Properties(m_library);
-        m_all_modules = true;
-        error = open_file(path, face);
-    }
-    if (error != 0)
+    if (open_file(path, face) != 0)
         face = nullptr;
     return m_faces.emplace(path, face).first->second.get();
 }

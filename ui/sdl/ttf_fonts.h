@@ -22,8 +22,7 @@ namespace selka::ui {
 
 class TtfFonts final : public Fonts {
 public:
-    // Starts FreeType with its TrueType drivers (the other formats' are added for the first face
-    // that needs them), released again by the destructor. Faces are looked up (fontconfig is
+    // Starts FreeType, released again by the destructor. Faces are looked up (fontconfig is
     // loaded for that) on first use or by `prepare`, once per family and style, and opened on
     // first use, once per font file, with a size of their own for each pixel size.
     TtfFonts();
@@ -98,7 +97,6 @@ private:
     long lay_out(OpenFont& font, std::string_view text, Place place);
 
     FT_LibraryRec_* m_library = nullptr;
-    bool m_all_modules = false; // every FreeType driver added, not only TrueType's
     _FcConfig* m_config = nullptr;
     std::map<FaceKey, std::optional<std::string>> m_paths;
     // The files the faces read from, each closed by FreeType with its face; freed after them.

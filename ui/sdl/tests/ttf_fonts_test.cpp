@@ -154,8 +154,8 @@ int inked(const std::vector<std::uint32_t>& pixels) {
     return static_cast<int>(std::ranges::count_if(pixels, [](std::uint32_t p) { return p != 0; }));
 }
 
-// The program starts FreeType with its TrueType drivers only; a face of another format brings in
-// the rest, and TrueType faces still draw after that.
+// Faces of other formats than TrueType are drawn too (CFF and Type 1, as fonts-urw-base35 has
+// them), and a TrueType face after them through the same library.
 TEST(TtfFontsTest, FacesOfOtherFormatsAreDrawnToo) {
     const std::filesystem::path truetype = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
     for (const std::filesystem::path face :
