@@ -52,7 +52,6 @@ fail() {
 }
 shot() { x_shot "$artefacts/$1.png"; echo "$artefacts/$1.png"; }
 white_in() { local -n r=$2; x_count "$1" "${r[@]}" white; }
-running() { kill -0 "$X_PID" 2>/dev/null; }
 
 # Waits until the rectangle (screen coordinates) holds white pixels; prints the screenshot.
 wait_for_white() {
@@ -95,16 +94,8 @@ start_selka() {
         fail "the back colour does not fill the screen right of the picture"
 }
 
-# Waits until the process has ended; checks its status.
-expect_exit_0() {
-    local status=0
-    for _ in $(seq 250); do running || break; sleep 0.02; done
-    running && fail "Selka is still running"
-    wait "$X_PID" || status=$?
-    x_forget "$X_PID"
-    ((status == 0)) || x_die "Selka ended with status $status; stderr: $(cat "$X_TMP/selka-$1.err")"
-    [[ ! -s "$X_TMP/selka-$1.err" ]] || fail "Selka wrote on stderr: $(cat "$X_TMP/selka-$1.err")"
-}
+# Waits until the process has ended; checks that it ended with status 0 and said nothing.
+expect_exit_0() { x_ended 0 "$X_TMP/selka-$1" || x_die "$X_END_WHY ($1)"; }
 
 x_start
 echo "display $DISPLAY, artefacts in $artefacts"
@@ -244,7 +235,7 @@ x_wait 2 eval '(($(x_shot "$X_TMP/poll.png"; item_pixels "$X_TMP/poll.png" "$ix"
     fail "the board is not in the inventory"
 wmctrl -c Inventory
 x_wait 3 eval '! x_window_id Inventory >/dev/null' || fail "the inventory did not close"
-running || fail "closing the inventory ended the program"
+x_running || fail "closing the inventory ended the program"
 x_window_id Form1 >/dev/null || fail "the scene went away with the inventory"
 click_at "$lx" "$ly"
 read -r inv ix iy iw ih < <(wait_for_inventory "reopening")
@@ -255,7 +246,7 @@ cp "$X_TMP/poll.png" "$artefacts/09-reopened-empty.png"
 step "close the scene, then the inventory: the program ends with the last window"
 wmctrl -c Form1
 x_wait 3 eval '! x_window_id Form1 >/dev/null' || fail "the scene did not close"
-running || fail "closing the scene ended the program while the inventory was open"
+x_running || fail "closing the scene ended the program while the inventory was open"
 wmctrl -c Inventory
 expect_exit_0 close
 

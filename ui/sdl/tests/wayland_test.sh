@@ -27,7 +27,6 @@ back_color="#C0C0C0"
 inventory_size="424 84"
 
 step() { echo "--- $*"; }
-running() { kill -0 "$X_PID" 2>/dev/null; }
 selka_log=""
 # Failures also keep the last screenshot taken, and show what Selka wrote.
 fail() {
@@ -182,20 +181,12 @@ w_start_selka() {
     (($(x_count "$X_TMP/start.png" 0 $((480 + panel)) 1024 $((288 - panel)) "$back_color") == 1024 * (288 - panel))) ||
         fail "the back colour does not fill the screen below the picture ($mode)"
     (($(x_count "$X_TMP/start.png" 0 $panel 640 480 "$back_color") < 1000)) || fail "no picture drawn ($mode)"
-    running || fail "Selka ended at start ($mode)"
+    x_running || fail "Selka ended at start ($mode)"
 }
 
-# w_expect_end MODE STATUS: waits until Selka has ended; checks its status and that it wrote
-# nothing on stderr.
-w_expect_end() {
-    local status=0
-    for _ in $(seq 250); do running || break; sleep 0.02; done
-    running && fail "Selka is still running ($1)"
-    wait "$X_PID" || status=$?
-    x_forget "$X_PID"
-    ((status == $2)) || x_die "Selka ended with status $status, not $2 ($1); stderr: $(cat "$selka_log.err")"
-    [[ $2 != 0 || ! -s "$selka_log.err" ]] || fail "Selka wrote on stderr ($1)"
-}
+# w_expect_end MODE STATUS: waits until Selka has ended; checks its status, and when it is 0 that
+# Selka wrote nothing on stderr.
+w_expect_end() { x_ended "$2" "$selka_log" || fail "$X_END_WHY ($1)"; }
 
 # play MODE: the whole demo, from the start to the message window and the end.
 play() {
@@ -280,7 +271,7 @@ quit_signals() {
         sleep 0.3 # nothing moves: the program waits with no instant due
         start_ns=$(date +%s%N)
         kill -"$signal" "$X_PID"
-        for _ in $(seq 100); do running || break; sleep 0.005; done
+        for _ in $(seq 100); do x_running || break; sleep 0.005; done
         ms=$((($(date +%s%N) - start_ns) / 1000000))
         w_expect_end "$mode SIG$signal" 0
         ((ms < 500)) || fail "SIG$signal took $ms ms to end the program"
@@ -308,7 +299,7 @@ sleep 1
 start_ns=$(date +%s%N)
 # weston; x_stop ends its Xwayland and shell.
 { kill -KILL "${X_PIDS[1]}" && wait "${X_PIDS[1]}"; } 2>/dev/null || true
-for _ in $(seq 200); do running || break; sleep 0.005; done
+for _ in $(seq 200); do x_running || break; sleep 0.005; done
 ms=$((($(date +%s%N) - start_ns) / 1000000))
 w_expect_end "lost compositor" 1
 ((ms < 100)) || fail "the program took $ms ms to end after the compositor went away"

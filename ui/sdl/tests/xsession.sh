@@ -82,6 +82,26 @@ x_launch() {
     X_PIDS+=("$X_PID")
 }
 
+# x_running: whether the program last started by x_launch still runs.
+x_running() { kill -0 "$X_PID" 2>/dev/null; }
+
+# x_ended STATUS LOG: waits up to 5 s for the program last started by x_launch, whose output went
+# to LOG.out and LOG.err, to end, and reaps it. Fails, with the reason in X_END_WHY, unless it
+# ended with STATUS and, when STATUS is 0, wrote nothing on stderr.
+x_ended() {
+    local status=0
+    X_END_WHY=""
+    x_wait 5 eval '! x_running' || { X_END_WHY="Selka is still running"; return 1; }
+    wait "$X_PID" || status=$?
+    x_forget "$X_PID"
+    if ((status != $1)); then
+        X_END_WHY="Selka ended with status $status, not $1; stderr: $(cat "$2.err")"
+    elif (($1 == 0)) && [[ -s "$2.err" ]]; then
+        X_END_WHY="Selka wrote on stderr: $(cat "$2.err")"
+    fi
+    [[ -z $X_END_WHY ]]
+}
+
 # x_window_id TITLE: prints the id of the managed window titled exactly TITLE; fails if none.
 x_window_id() {
     wmctrl -l 2>/dev/null | awk -v t="$1" '{ id = $1; $1 = $2 = $3 = ""; sub(/^ +/, ""); if ($0 == t) { print id; found = 1; exit } } END { exit !found }'
