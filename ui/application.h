@@ -1,18 +1,22 @@
 #pragma once
 
 // The description of the program handed to the start routine, the start routine itself, and the
-// plain core it runs once a windowing layer and fonts exist.
+// program around the demo that it runs once a windowing layer and fonts exist: its windows on the
+// windowing layer, the event loop, the message box and the end.
 
+#include "logic/demo.h"
 #include "logic/model.h"
 #include "selka/version.h"
+#include "ui/dirty_rects.h"
+#include "ui/fonts.h"
+#include "ui/message_window.h"
+#include "ui/mouse_router.h"
+#include "ui/platform.h"
 
 #include <array>
 #include <string_view>
 
 namespace selka::ui {
-
-class Platform;
-class Fonts;
 
 enum class Threading : std::uint8_t { single };
 
@@ -58,5 +62,72 @@ int RunApplication(const ApplicationInfo& info);
 // of the demo, the user closing the last window, or a quit request); every window is destroyed
 // by then. Returns 0.
 int run_application(Platform& platform, Fonts& fonts, const ApplicationInfo& info);
+
+class Application final : public Host {
+public:
+    // Keeps references to all three; they must outlive the application.
+    Application(Platform& platform, Fonts& fonts, const ApplicationInfo& info);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Start-up: the start-up window (Form1) is created hidden, then shown and painted whole.
+    // Runs no code of the demo's handlers.
+    void start();
+
+    // One pass of the event loop:
+    //  1. wait until input is ready or the clock reaches the next timer's due time (with no
+    //     timer running, for input alone);
+    //  2. deliver every timer event due by the clock, in order of due time;
+    //  3. take at most one input and turn it into at most one event for one target, delivered
+    //     to its handler (or dropped where there is none); input for a window that no longer
+    //     exists is ignored;
+    //  4. repaint the dirty rectangles of every shown window and present only those.
+    // Returns false once the program has ended (then every window is destroyed).
+    bool step();
+
+    // start(), then step() until the program ends. Returns the exit status, 0.
+    int run();
+
+    bool ended() const { return m_ended; }
+    const Demo& demo() const { return m_demo; }
+
+private:
+    struct Window {
+        bool exists = false;
+        bool shown = false;
+        PixelRect client; // the canvas's bounds as last seen
+        DirtyRects dirty;
+    };
+
+    void window_created(WindowId) override;
+    void window_shown(WindowId) override;
+    void invalidate(WindowId, Rect old_rect, Rect new_rect) override;
+    void ShowMessage(std::string_view text) override;
+    void EndProgram() override;
+
+    void handle(const Input& input);
+    // Input while the message window is up: it goes to the box alone, and nothing reaches the
+    // demo.
+    void handle_modal(const Input& input, MessageWindow& box);
+    void destroy(Toplevel id);
+    void mark_whole(Toplevel id);
+    void repaint();
+    // Screen pixels to a pixel of the layout, each way, from the display's logical resolution.
+    int scale() const;
+    // The shown form the message window opens on: the scene, else the inventory.
+    std::optional<WindowId> message_owner();
+    Window& window(Toplevel id) { return m_windows[id.index()]; }
+
+    Platform& m_platform;
+    Fonts& m_fonts;
+    const ApplicationInfo& m_info;
+    Demo m_demo;
+    MouseRouter m_mouse;
+    std::array<Window, toplevel_count> m_windows;
+    MessageWindow* m_message = nullptr; // while ShowMessage waits
+    bool m_started = false;
+    bool m_ended = false;
+};
 
 } // namespace selka::ui

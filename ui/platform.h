@@ -1,8 +1,8 @@
 #pragma once
 
-// The windowing layer as the program sees it: an interface of ours, implemented on SDL2
-// (ui/sdl/) and headless for tests (ui/headless_platform.h). Everything is called on the one
-// user-interface thread.
+// The windowing layer as the program sees it: an interface of ours, implemented once for each
+// platform in platforms/ (SDL2, the web page, and headless for tests). Everything is called on
+// the one user-interface thread.
 
 #include "assets/canvas.h"
 #include "logic/demo.h"

@@ -21,7 +21,7 @@ selka=$(realpath "${1:?usage: soak.sh SELKA_BINARY SECONDS [SEED]}")
 duration_s=${2:?usage: soak.sh SELKA_BINARY SECONDS [SEED]}
 seed=${3:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
 fault_dir=$(realpath -m "${SOAK_FAULT_DIR:-$PWD/soak-fault-$seed}")
-source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../../ui/sdl/tests/xsession.sh"
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../x11/xsession.sh"
 
 RANDOM=$seed
 

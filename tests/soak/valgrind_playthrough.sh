@@ -9,7 +9,7 @@ set -euo pipefail
 
 selka=$(realpath "${1:?usage: valgrind_playthrough.sh SELKA_BINARY SUPPRESSIONS [LOG_DIR]}")
 suppressions=$(realpath "${2:?usage: valgrind_playthrough.sh SELKA_BINARY SUPPRESSIONS [LOG_DIR]}")
-source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../../ui/sdl/tests/xsession.sh"
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../x11/xsession.sh"
 
 # Screen points (x y) on a 1024x768 screen at 96 dpi: the centres of Image4 and Label2, and of
 # Image1 in the inventory's client area.

@@ -11,7 +11,7 @@ set -euo pipefail
 
 selka=$(realpath "${1:?usage: window_churn.sh SELKA_BINARY [CLOSES]}")
 closes=${2:-60}
-source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../../ui/sdl/tests/xsession.sh"
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../x11/xsession.sh"
 
 # Two points of Label2 ("Inventory") on a 1024x768 screen, low in its rectangle (clear of where
 # openbox puts the bottom edge of the inventory's frame) and further apart than the double-click

@@ -60,7 +60,7 @@ if readelf -d "$probe" | grep NEEDED | grep -qv 'libc\.so'; then
     exit 2
 fi
 command -v strace >/dev/null || { echo "the cold round needs strace (apt-get install strace)" >&2; exit 2; }
-source "$(dirname "${BASH_SOURCE[0]}")/../../ui/sdl/tests/xsession.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tests/x11/xsession.sh"
 failed=0
 results=$(mktemp -d /tmp/selka-bench.XXXXXX)
 trap 'x_stop; rm -rf "$results"' EXIT

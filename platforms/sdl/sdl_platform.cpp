@@ -1,0 +1,612 @@
+#include "platforms/sdl/sdl_platform.h"
+
+#include "ui/geometry.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <utility>
+#include <wayland-client-core.h>
+
+namespace selka::ui {
+
+namespace {
+
+constexpr std::int64_t ns_per_ms = 1'000'000;
+// The longest single wait handed to SDL; a longer one simply waits again.
+constexpr std::int64_t max_wait_ms = INT_MAX;
+
+std::size_t slot(Toplevel id) {
+    return id.index();
+}
+
+// SIGHUP (the terminal or session going away) ends the program as SIGINT and SIGTERM do. SDL
+// catches those two and reports SDL_QUIT; this one is caught here and reported the same way.
+volatile sig_atomic_t hang_up = 0;
+void on_hang_up(int) {
+    hang_up = 1;
+}
+struct sigaction previous_hang_up {};
+
+// Xft.dpi in a resource database's text, if it is set there to a number.
+std::optional<float> xft_dpi_in(const char* resources) {
+    if (!resources)
+        return std::nullopt;
+    std::optional<float> dpi;
+    XrmInitialize();
+    if (XrmDatabase database = XrmGetStringDatabase(resources)) {
+        char* type = nullptr;
+        XrmValue value{};
+        if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+            dpi = parse_dpi(value.addr);
+        XrmDestroyDatabase(database);
+    }
+    return dpi;
+}
+
+// The desktop's logical resolution: Xft.dpi from the screen's resources, else from the server's,
+// where desktops set it when the user scales them.
+std::optional<float> xft_dpi(Display* display) {
+    char* screen_resources = XScreenResourceString(DefaultScreenOfDisplay(display));
+    std::optional<float> dpi = xft_dpi_in(screen_resources);
+    if (screen_resources)
+        XFree(screen_resources);
+    return dpi ? dpi : xft_dpi_in(XResourceManagerString(display));
+}
+
+// A broken display connection ends the program at once, with this line and not the library's.
+[[noreturn]] void lost_display() {
+    static constexpr char line[] = "Selka: lost the connection to the display\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(1);
+}
+
+// Xlib calls this when the X connection breaks, and ends the process itself if it returns.
+int on_x_io_error(Display*) {
+    lost_display();
+}
+XIOErrorHandler previous_x_io_error = nullptr;
+
+// libwayland's messages, kept while capture_wayland_log is in force.
+std::mutex wayland_log_mutex;
+std::string wayland_log;
+
+__attribute__((format(printf, 1, 0))) void keep_wayland_message(const char* format, va_list args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    std::string_view message = text;
+    if (message.starts_with("error: "))
+        message.remove_prefix(7);
+    while (message.ends_with('\n'))
+        message.remove_suffix(1);
+    const std::lock_guard lock(wayland_log_mutex);
+    wayland_log = message;
+}
+
+Key key_of(SDL_Keycode code) {
+    switch (code) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return Key::enter;
+    case SDLK_SPACE:
+        return Key::space;
+    case SDLK_ESCAPE:
+        return Key::escape;
+    default:
+        return Key::other;
+    }
+}
+
+std::int16_t buttons_from_mask(Uint32 mask) {
+    std::int16_t held = 0;
+    if (mask & SDL_BUTTON_LMASK)
+        held |= 1;
+    if (mask & SDL_BUTTON_RMASK)
+        held |= 2;
+    if (mask & SDL_BUTTON_MMASK)
+        held |= 4;
+    return held;
+}
+
+std::int16_t shift_state() {
+    const SDL_Keymod mod = SDL_GetModState();
+    std::int16_t shift = 0;
+    if (mod & KMOD_SHIFT)
+        shift |= 1;
+    if (mod & KMOD_CTRL)
+        shift |= 2;
+    if (mod & KMOD_ALT)
+        shift |= 4;
+    return shift;
+}
+
+} // namespace
+
+SdlPlatform::SdlPlatform(WindowIcon icon)
+    : m_icon(icon), m_epoch(std::chrono::steady_clock::now()) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    m_wayland = driver && std::string_view(driver) == "wayland";
+    // The window surface in plain memory: through OpenGL it costs threads, memory and CPU. SDL
+    // 2.26 has no such surface on Wayland, where only the one through a renderer shows. SDL reads
+    // the hint when it makes a window's surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, m_wayland ? "1" : "0");
+    // Otherwise SDL drops a press that comes just after the window gained focus, and the first
+    // click on an inactive window would be lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Closing the last window is told as a close of that window; SDL_QUIT then means a signal.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A point-and-click scene is no reason to keep the screen saver away.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+
+    hang_up = 0;
+    struct sigaction action {};
+    action.sa_handler = on_hang_up;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, &previous_hang_up);
+    previous_x_io_error = XSetIOErrorHandler(on_x_io_error);
+}
+
+SdlPlatform::~SdlPlatform() {
+    destroy_window(Toplevel::message());
+    for (WindowId id : {WindowId::Form1, WindowId::Form2})
+        destroy_window(id);
+    sigaction(SIGHUP, &previous_hang_up, nullptr);
+    XSetIOErrorHandler(previous_x_io_error);
+}
+
+void SdlPlatform::create_window(const WindowOptions& request) {
+    Window& w = m_windows.at(slot(request.id));
+    if (w.window)
+        return;
+
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    int width = request.client_width, height = request.client_height;
+    SDL_Window* owner = request.owner ? sdl_window(*request.owner) : nullptr;
+    if (request.kind != WindowKind::message)
+        flags |= SDL_WINDOW_RESIZABLE; // without it, SDL fixes the size for the window manager
+    if (request.kind == WindowKind::scene) {
+        // Resizable, or the window manager will not maximize it. Made at the usable bounds, it
+        // covers the screen from the first frame on, and even where no window manager maximizes
+        // it. On Wayland the compositor chooses the size of a
+        // maximized window and closes the connection over a first frame of any other size, and
+        // the usable bounds are the whole output: there it is made at its client size.
+        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_MAXIMIZED;
+        SDL_Rect usable{};
+        if (!m_wayland && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+            usable.h > 0) {
+            x = usable.x;
+            y = usable.y;
+            width = usable.w;
+            height = usable.h;
+        }
+    } else if (request.kind == WindowKind::inventory && owner &&
+               request.keep_clear.top < request.keep_clear.bottom) {
+        // Off the owner's rows to keep clear, inside the work area of the owner's screen. The
+        // window manager puts its frame at the position; its size is a guess until the window
+        // is mapped: a title bar and thin borders.
+        constexpr int frame_width = 2, frame_height = 32;
+        SDL_Rect usable{};
+        int ox = 0, oy = 0;
+        SDL_GetWindowPosition(owner, &ox, &oy);
+        if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(owner), 0), &usable) ==
+            0) {
+            const Point at =
+                place_clear_of({usable.x, usable.y, usable.w, usable.h},
+                               {oy + request.keep_clear.top, oy + request.keep_clear.bottom},
+                               width + frame_width, height + frame_height);
+            x = at.x;
+            y = at.y;
+        }
+    } else if (request.kind == WindowKind::message) {
+        // Centred on its owner, on the owner's screen.
+        x = y = SDL_WINDOWPOS_CENTERED;
+        if (owner) {
+            int ox = 0, oy = 0, ow = 0, oh = 0;
+            SDL_GetWindowPosition(owner, &ox, &oy);
+            SDL_GetWindowSize(owner, &ow, &oh);
+            x = ox + (ow - width) / 2;
+            y = oy + (oh - height) / 2;
+        }
+    }
+    const std::string title(request.title);
+    w.window =
+        SDL_CreateWindow(title.c_str(), x, y, std::max(width, 1), std::max(height, 1), flags);
+    if (!w.window) {
+        fail(title, SDL_GetError());
+        return;
+    }
+    w.sdl_id = SDL_GetWindowID(w.window);
+    w.kind = request.kind;
+    if (m_connection_fd < 0) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        const SDL_SYSWM_TYPE system =
+            SDL_GetWindowWMInfo(w.window, &info) ? info.subsystem : SDL_SYSWM_UNKNOWN;
+        if (system == SDL_SYSWM_X11) {
+            m_x_display = info.info.x11.display;
+            m_connection_fd = ConnectionNumber(m_x_display);
+            m_dpi = xft_dpi(m_x_display).value_or(layout_dpi);
+        } else if (system == SDL_SYSWM_WAYLAND) {
+            m_wl_display = info.info.wl.display;
+            m_connection_fd = wl_display_get_fd(m_wl_display);
+        }
+    }
+
+    if (!m_icon.argb.empty() &&
+        m_icon.argb.size() >= static_cast<std::size_t>(m_icon.width) * m_icon.height) {
+        // SDL copies the pixels into the window's icon property at once.
+        if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<std::uint32_t*>(m_icon.argb.data()), m_icon.width, m_icon.height, 32,
+                m_icon.width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_SetWindowIcon(w.window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+    if (request.kind == WindowKind::message)
+        make_dialog(w.window);
+}
+
+void SdlPlatform::make_dialog(SDL_Window* window) {
+    if (!m_x_display)
+        return; // other drivers have no such notions; the window stays an ordinary one
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    auto atom = [display](const char* name) {
+        return XInternAtom(display, name, False);
+    };
+    auto set_atoms = [&](const char* property, const char* value) {
+        const Atom a = atom(value);
+        XChangeProperty(display, xwindow, atom(property), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&a), 1);
+    };
+    set_atoms("_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG");
+    set_atoms("_NET_WM_STATE", "_NET_WM_STATE_MODAL");
+    // Transient for the root window: for the window manager that means transient for every
+    // window of the program's group, so the box stays above the scene and the inventory alike.
+    // Transient for the scene alone, a window manager raises the scene with it, over the
+    // inventory.
+    XSetTransientForHint(display, xwindow, DefaultRootWindow(display));
+    // Motif hints: move and close, a title bar with a window menu and a border; no resizing,
+    // minimizing or maximizing.
+    constexpr long functions_and_decorations = 1 | 2;
+    constexpr long move = 4, close = 32;
+    constexpr long border = 2, title = 8, menu = 16;
+    const long motif[5] = {functions_and_decorations, move | close, border | title | menu, 0, 0};
+    const Atom motif_hints = atom("_MOTIF_WM_HINTS");
+    XChangeProperty(display, xwindow, motif_hints, motif_hints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motif), 5);
+}
+
+void SdlPlatform::show_window(Toplevel id) {
+    Window& w = m_windows.at(slot(id));
+    if (!w.window)
+        return;
+    SDL_ShowWindow(w.window);
+    SDL_RaiseWindow(w.window);
+    // The window manager activates a raised window; where none runs, nothing would give the
+    // message window the keyboard, which it needs for Return and Escape.
+    if (w.kind == WindowKind::message)
+        SDL_SetWindowInputFocus(w.window);
+}
+
+void SdlPlatform::destroy_window(Toplevel id) {
+    Window& w = m_windows.at(slot(id));
+    if (w.window)
+        SDL_DestroyWindow(w.window);
+    w = Window{};
+}
+
+SDL_Window* SdlPlatform::sdl_window(Toplevel id) const {
+    return m_windows.at(slot(id)).window;
+}
+
+Canvas SdlPlatform::canvas(Toplevel id) {
+    Window& w = m_windows.at(slot(id));
+    if (!w.window)
+        return {};
+    // SDL makes a new surface after a size change and hands back the same one otherwise.
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (!surface) {
+        fail(SDL_GetWindowTitle(w.window), SDL_GetError());
+        return {};
+    }
+    w.use_shadow = surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->pitch % 4 != 0;
+    if (!w.use_shadow) {
+        w.shadow = {};
+        return {static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                surface->pitch / 4};
+    }
+    if (w.shadow_width != surface->w || w.shadow_height != surface->h) {
+        w.shadow.assign(static_cast<std::size_t>(surface->w) * surface->h, 0);
+        w.shadow_width = surface->w;
+        w.shadow_height = surface->h;
+    }
+    return {w.shadow.data(), w.shadow_width, w.shadow_height, w.shadow_width};
+}
+
+void SdlPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
+    Window& w = m_windows.at(slot(id));
+    if (!w.window)
+        return;
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (!surface)
+        return;
+    const PixelRect bounds{0, 0, surface->w, surface->h};
+    const PixelRect shadow_bounds{0, 0, w.shadow_width, w.shadow_height};
+    std::vector<SDL_Rect> out;
+    out.reserve(rects.size());
+    for (const PixelRect& rect : rects) {
+        PixelRect r = rect.intersect(bounds);
+        if (w.use_shadow)
+            r = r.intersect(shadow_bounds);
+        if (r.empty())
+            continue;
+        if (w.use_shadow) {
+            const std::uint32_t* src =
+                w.shadow.data() + static_cast<std::size_t>(r.y) * w.shadow_width + r.x;
+            auto* dst = static_cast<std::uint8_t*>(surface->pixels) + r.y * surface->pitch +
+                        r.x * surface->format->BytesPerPixel;
+            SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_RGB888, src, w.shadow_width * 4,
+                              surface->format->format, dst, surface->pitch);
+        }
+        out.push_back({r.x, r.y, r.width, r.height});
+    }
+    if (!out.empty())
+        SDL_UpdateWindowSurfaceRects(w.window, out.data(), static_cast<int>(out.size()));
+}
+
+std::int64_t SdlPlatform::now_ns() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                m_epoch)
+        .count();
+}
+
+Millis SdlPlatform::now() {
+    return now_ns() / ns_per_ms;
+}
+
+std::uint32_t SdlPlatform::timeout_ms(std::int64_t now_ns, Millis until) {
+    const std::int64_t left_ns = until * ns_per_ms - now_ns;
+    if (left_ns <= 0)
+        return 0;
+    return static_cast<std::uint32_t>(std::min((left_ns + ns_per_ms - 1) / ns_per_ms, max_wait_ms));
+}
+
+SdlPlatform::Window* SdlPlatform::find(std::uint32_t sdl_id) {
+    // A window already destroyed may still have events queued: those find nothing.
+    if (sdl_id == 0 || !SDL_GetWindowFromID(sdl_id))
+        return nullptr;
+    for (Window& w : m_windows)
+        if (w.window && w.sdl_id == sdl_id)
+            return &w;
+    return nullptr;
+}
+
+std::optional<Input> SdlPlatform::translate(const SDL_Event& event) {
+    auto window_of = [this](std::uint32_t sdl_id) -> std::optional<Toplevel> {
+        Window* w = find(sdl_id);
+        if (!w)
+            return std::nullopt;
+        const auto index = static_cast<std::size_t>(w - m_windows.data());
+        if (index < window_count)
+            return static_cast<WindowId>(index);
+        return Toplevel::message();
+    };
+    Input input;
+    switch (event.type) {
+    case SDL_MOUSEMOTION: {
+        auto id = window_of(event.motion.windowID);
+        if (!id)
+            return std::nullopt;
+        input.kind = Input::Kind::motion;
+        input.window = *id;
+        input.x = event.motion.x;
+        input.y = event.motion.y;
+        input.buttons_held = buttons_from_mask(event.motion.state);
+        input.shift = shift_state();
+        return input;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        auto id = window_of(event.button.windowID);
+        if (!id)
+            return std::nullopt;
+        input.kind = event.type == SDL_MOUSEBUTTONDOWN ? Input::Kind::press : Input::Kind::release;
+        input.window = *id;
+        input.x = event.button.x;
+        input.y = event.button.y;
+        input.button = event.button.button;
+        input.clicks = event.button.clicks;
+        input.buttons_held = buttons_from_mask(SDL_GetMouseState(nullptr, nullptr));
+        input.shift = shift_state();
+        return input;
+    }
+    case SDL_KEYDOWN: {
+        auto id = window_of(event.key.windowID);
+        if (!id)
+            return std::nullopt;
+        input.kind = Input::Kind::key;
+        input.window = *id;
+        input.key = key_of(event.key.keysym.sym);
+        input.shift = shift_state();
+        return input;
+    }
+    case SDL_WINDOWEVENT: {
+        auto id = window_of(event.window.windowID);
+        if (!id)
+            return std::nullopt;
+        input.window = *id;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            input.kind = Input::Kind::close;
+            return input;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            input.kind = Input::Kind::focused;
+            return input;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            input.kind = Input::Kind::minimized;
+            return input;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            input.kind = Input::Kind::exposed;
+            return input;
+        default:
+            return std::nullopt;
+        }
+    }
+    case SDL_QUIT:
+        input.kind = Input::Kind::quit;
+        return input;
+    default:
+        return std::nullopt;
+    }
+}
+
+void SdlPlatform::fail(std::string_view title, const char* reason) {
+    if (!m_failed)
+        std::fprintf(stderr, "Selka: cannot show the window \"%.*s\" on %s: %s\n",
+                     static_cast<int>(title.size()), title.data(), display_name().c_str(), reason);
+    m_failed = true;
+}
+
+void SdlPlatform::check_wayland_connection() const {
+    const int error = wl_display_get_error(m_wl_display);
+    if (error == 0)
+        return;
+    if (error != EPROTO)
+        lost_display();
+    // The compositor refused a request of ours and closed the connection; libwayland logged why.
+    std::string reason = wayland_message();
+    std::fprintf(stderr, "Selka: %s closed the connection: %s\n", display_name().c_str(),
+                 reason.empty() ? "a protocol error" : reason.c_str());
+    std::fflush(stderr);
+    _exit(1);
+}
+
+// SDL's own wait on X11 (SDL_WaitEvent, SDL_WaitEventTimeout) has two faults in SDL 2.26: it
+// goes back to waiting when a signal interrupts it, so SIGTERM or SIGINT to an idle program is
+// only acted on at the next X event; and it wakes itself by sending an event to one of its
+// windows over a second X connection, which the server may answer with BadWindow when that window
+// is being destroyed (closing the inventory), on which Xlib ends the process. Its wait on Wayland
+// also goes back to waiting after a signal. So we wait for the display connection ourselves, with
+// the quit signals let through only during the wait.
+std::optional<Input> SdlPlatform::wait_on_connection(std::optional<Millis> until) {
+    sigset_t quit_signals, others;
+    sigemptyset(&quit_signals);
+    sigaddset(&quit_signals, SIGINT);
+    sigaddset(&quit_signals, SIGTERM);
+    sigaddset(&quit_signals, SIGHUP);
+    for (;;) {
+        // Blocked from the check to the wait, a signal is delivered inside ppoll, ending it, and
+        // the next SDL_PollEvent turns it into SDL_QUIT.
+        pthread_sigmask(SIG_BLOCK, &quit_signals, &others);
+        SDL_Event event;
+        const bool got = SDL_PollEvent(&event) == 1;
+        bool due = false;
+        if (!got) {
+            timespec timeout{};
+            timespec* wait_for = nullptr;
+            if (until) {
+                const std::uint32_t ms = timeout_ms(now_ns(), *until);
+                due = ms == 0;
+                timeout = {static_cast<time_t>(ms / 1000),
+                           static_cast<long>(ms % 1000) * 1'000'000};
+                wait_for = &timeout;
+            }
+            pollfd connection{m_connection_fd, POLLIN, 0};
+            const bool wait = !due && !hang_up;
+            if (wait && m_x_display) {
+                // Replies read after SDL's pump may have brought events along into Xlib's
+                // queue, where the socket no longer shows them.
+                if (XPending(m_x_display) == 0)
+                    ppoll(&connection, 1, wait_for, &others);
+            } else if (wait && wl_display_prepare_read(m_wl_display) == 0) {
+                // It fails while events already read wait in libwayland's queue: SDL's next pump
+                // dispatches them. Requests made since that pump go out before the wait.
+                if (wl_display_flush(m_wl_display) < 0 && errno == EAGAIN)
+                    connection.events |= POLLOUT;
+                ppoll(&connection, 1, wait_for, &others);
+                wl_display_cancel_read(m_wl_display);
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &others, nullptr);
+        if (hang_up)
+            return Input{.kind = Input::Kind::quit};
+        // SDL reports a broken Wayland connection as SDL_QUIT.
+        if (got && event.type == SDL_QUIT && m_wl_display)
+            check_wayland_connection();
+        if (due)
+            return std::nullopt;
+        if (got)
+            if (auto input = translate(event))
+                return input;
+    }
+}
+
+std::optional<Input> SdlPlatform::wait_input(std::optional<Millis> until) {
+    if (m_failed)
+        return Input{.kind = Input::Kind::quit};
+    if (m_connection_fd >= 0)
+        return wait_on_connection(until);
+    for (;;) {
+        if (hang_up)
+            return Input{.kind = Input::Kind::quit};
+        SDL_Event event;
+        if (!until) {
+            if (SDL_WaitEvent(&event) == 0)
+                return std::nullopt;
+        } else {
+            const std::uint32_t timeout = timeout_ms(now_ns(), *until);
+            if (timeout == 0)
+                return std::nullopt;
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout)) == 0)
+                continue; // timed out: the next pass finds the instant reached
+        }
+        if (auto input = translate(event))
+            return input;
+    }
+}
+
+std::string SdlPlatform::display_name() {
+    auto variable = [](const char* name, const char* unset) {
+        const char* value = std::getenv(name);
+        return std::string(value && *value ? value : unset);
+    };
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    if (name == "x11")
+        return "the X display " + variable("DISPLAY", "(unset)");
+    if (name == "wayland")
+        return "the Wayland display " + variable("WAYLAND_DISPLAY", "wayland-0");
+    return "the display of SDL's " + std::string(name.empty() ? "video" : name) + " driver";
+}
+
+void SdlPlatform::capture_wayland_log() {
+    wl_log_set_handler_client(keep_wayland_message);
+}
+
+std::string SdlPlatform::wayland_message() {
+    const std::lock_guard lock(wayland_log_mutex);
+    return std::exchange(wayland_log, {});
+}
+
+} // namespace selka::ui

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The real Selka on desktops unlike the usual one, each on a private Xvfb display with openbox:
+# a desktop scaled to 192 dpi (Xft.dpi), small screens of 640x480 and 800x600, and a font
+# configuration that holds one unrelated face. Screenshots go to ARTEFACT_DIR.
+#
+# Usage: desktop_variants_test.sh SELKA_BINARY [ARTEFACT_DIR]
+set -euo pipefail
+
+selka=$(realpath "${1:?usage: desktop_variants_test.sh SELKA_BINARY [ARTEFACT_DIR]}")
+artefacts=$(realpath -m "${2:-$PWD/artefacts}")/variants
+mkdir -p "$artefacts"
+rm -f "$artefacts"/*.png
+source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/x11/xsession.sh"
+
+# Rectangles (x y w h) at 96 dpi.
+labels=("520 192 169 33" "536 456 105 25" "208 424 193 25") # Label1, Label2, Label3
+path_rows=(264 347)  # the rows the character and the board cross, the second one excluded
+inventory_label=(588 468)
+board=(583 247)
+item=(51 43)         # in the inventory's client area
+
+step() { echo "--- $*"; }
+fail() { x_die "$*; stderr: $(cat "$X_TMP/selka.err" 2>/dev/null)"; }
+
+# start SCREEN [ENV...]: a new X session of that size, Selka in it, its scene on screen.
+start() {
+    local screen=$1
+    shift
+    x_stop
+    X_SCREEN=$screen x_start
+    x_launch "$X_TMP/selka" env "$@" "$selka"
+    x_wait 10 x_window_id Form1 >/dev/null || fail "no scene on $screen"
+    # The "Inventory" label, magenta, shows that the scene has been painted.
+    local s
+    ((${screen%%x*} >= 2048)) && s=2 || s=1
+    x_wait 5 eval '(($(x_shot "$X_TMP/start.png"; x_count "$X_TMP/start.png" $((536 * s)) $((456 * s)) \
+        $((105 * s)) $((25 * s)) "#FF00FF") > 100))' || fail "the scene was not painted on $screen"
+}
+finish() {
+    kill -TERM "$X_PID"
+    for _ in $(seq 100); do kill -0 "$X_PID" 2>/dev/null || break; sleep 0.02; done
+    kill -0 "$X_PID" 2>/dev/null && fail "Selka did not end on SIGTERM"
+    wait "$X_PID" || true
+    x_forget "$X_PID"
+}
+
+step "at 192 dpi the scene is the 96 dpi scene with every pixel doubled, but for the text"
+start 1024x768x24
+xdotool mousemove "${board[@]}" click 1 # the hover label and the remark show text
+sleep 0.5
+x_shot "$artefacts/96dpi.png"
+finish
+X_XFT_DPI=192 start 2048x1536x24
+xdotool mousemove $((board[0] * 2)) $((board[1] * 2)) click 1
+sleep 0.5
+x_shot "$artefacts/192dpi.png"
+finish
+convert "$artefacts/96dpi.png" -filter point -resize 200% "$X_TMP/doubled.png"
+masks=()
+for r in "${labels[@]}"; do
+    read -r x y w h <<<"$r"
+    masks+=($((x * 2)) $((y * 2)) $((w * 2)) $((h * 2)))
+done
+n=$(x_differ_outside "$X_TMP/doubled.png" "$artefacts/192dpi.png" "${masks[@]}")
+((n == 0)) || fail "$n pixels outside the labels differ from the 96 dpi scene doubled"
+# The text is there, drawn at the double size: the remark is white in its doubled rectangle.
+(($(x_count "$artefacts/192dpi.png" 1040 384 338 66 white) > 200)) ||
+    fail "no remark drawn at 192 dpi"
+
+for screen in 640x480x24 800x600x24; do
+    step "on a $screen screen the inventory opens off the ride's path"
+    start "$screen"
+    xdotool mousemove "${board[@]}" click --repeat 2 --delay 80 1
+    sleep 0.7
+    xdotool mousemove "${inventory_label[@]}" click 1
+    x_wait 5 x_window_id Inventory >/dev/null || fail "the inventory did not open"
+    inv=$(x_window_id Inventory)
+    sleep 0.3
+    read -r fx fy fw fh < <(x_frame "$inv")
+    ((fy >= path_rows[1] || fy + fh <= path_rows[0])) ||
+        fail "the inventory's frame (rows $fy to $((fy + fh))) covers the path"
+    read -r ix iy _ _ < <(x_geometry "$inv")
+    xdotool mousemove $((ix + item[0])) $((iy + item[1])) click 1
+    sleep 1.2
+    x_shot "$artefacts/ride-${screen%x24}.png"
+    finish
+done
+
+step "with one unrelated face, the labels are drawn in it, the play works, and that is said"
+fonts=$(mktemp -d /tmp/selka-fonts.XXXXXX)
+ln -s /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf "$fonts/"
+echo "<?xml version=\"1.0\"?><fontconfig><dir>$fonts</dir><cachedir>$fonts/cache</cachedir></fontconfig>" \
+    >"$fonts/fonts.conf"
+start 1024x768x24 FONTCONFIG_FILE="$fonts/fonts.conf"
+xdotool mousemove "${inventory_label[@]}" click 1
+x_wait 5 x_window_id Inventory >/dev/null || fail "the inventory did not open"
+x_shot "$artefacts/one-face.png"
+finish
+rm -rf "$fonts"
+expected='Selka: no font "MS Sans Serif" bold; DejaVu Serif stands in
+Selka: no font "Arial" bold; DejaVu Serif stands in
+Selka: no font "sans-serif"; DejaVu Serif stands in'
+[[ "$(cat "$X_TMP/selka.err")" == "$expected" ]] || fail "not the lines about the stand-in"
+
+echo "PASS"

@@ -1,0 +1,310 @@
+#!/usr/bin/env bash
+# Plays the real Selka under weston, nested in a private Xvfb, in both of its modes: as a Wayland
+# client (SDL's Wayland driver), and as an X client of weston's Xwayland. xdotool on the Xvfb
+# drives weston's pointer and keyboard; screenshots of the Xvfb show what weston shows. They go to
+# ARTEFACT_DIR (wayland-*.png, xwayland-*.png).
+#
+# Usage: wayland_test.sh SELKA_BINARY [ARTEFACT_DIR]
+set -euo pipefail
+
+selka=$(realpath "${1:?usage: wayland_test.sh SELKA_BINARY [ARTEFACT_DIR]}")
+artefacts=$(realpath -m "${2:-$PWD/artefacts}")
+mkdir -p "$artefacts"
+rm -f "$artefacts"/wayland-*.png "$artefacts"/xwayland-*.png "$artefacts"/failure.png \
+    "$artefacts"/weston.log
+source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/x11/xsession.sh"
+
+# weston's desktop shell keeps a panel of this height at the top of its 1024x768 output; a
+# maximized window covers the rest.
+panel=32
+# Screen rectangles (x y w h) of the scene at 96 dpi, below the panel.
+remark=(520 $((192 + panel)) 169 33) # Label1
+hover=(208 $((424 + panel)) 193 25)  # Label3
+board=(560 $((232 + panel)) 46 30)   # Image4
+inventory=(536 $((456 + panel)) 105 25) # Label2
+item=(8 16 86 54)                    # Image1 of the inventory, in its client area
+back_color="#C0C0C0"
+inventory_size="424 84"
+
+step() { echo "--- $*"; }
+selka_log=""
+# Failures also keep the last screenshot taken, and show what Selka wrote.
+fail() {
+    [[ -f "$X_TMP/poll.png" ]] && cp "$X_TMP/poll.png" "$artefacts/failure.png"
+    [[ -f "$X_TMP/weston.log" ]] && cp "$X_TMP/weston.log" "$artefacts/weston.log"
+    local output=""
+    [[ -n "$selka_log" ]] && output="; stderr: $(cat "$selka_log.err")"
+    x_die "$*$output"
+}
+# w_count FILE X Y W H COLOR: how many pixels of the rectangle are exactly COLOR (any colour, black
+# included).
+w_count() {
+    convert "$1" -crop "$4x$5+$2+$3" +repage -alpha off \( +clone -fill "$6" -colorize 100 \) \
+        -compose difference -composite -colorspace gray -threshold 0 -negate \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+centre() { local -n r=$1; echo $((r[0] + r[2] / 2)) $((r[1] + r[3] / 2)); }
+
+# A press within the double-click time (500 ms) of the last one counts as its second half.
+last_press_ns=0
+click_at() { # click_at X Y [CLICKS]
+    local left_ms=$((550 - ($(date +%s%N) - last_press_ns) / 1000000))
+    ((left_ms <= 0)) || sleep "$(awk -v ms=$left_ms 'BEGIN { print ms / 1000 }')"
+    xdotool mousemove "$1" "$2"
+    sleep 0.05 # weston passes the motion on before the press
+    if [[ "${3:-1}" == 2 ]]; then
+        xdotool click --repeat 2 --delay 80 1
+    else
+        xdotool click 1
+    fi
+    last_press_ns=$(date +%s%N)
+}
+
+# The Xvfb is taller than weston's window, so that the pointer can enter it: weston's x11 backend
+# places its pointer where the X pointer entered, then moves it by each motion's difference.
+w_start() {
+    X_TMP=$(mktemp -d /tmp/selka-wayland.XXXXXX)
+    trap x_stop EXIT
+    Xvfb -displayfd 3 -screen 0 1024x800x24 -dpi 96 -nolisten tcp 3>"$X_TMP/display" \
+        >"$X_TMP/xvfb.log" 2>&1 &
+    X_PIDS+=($!)
+    x_wait 10 test -s "$X_TMP/display" || x_die "Xvfb did not start: $(cat "$X_TMP/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$X_TMP/display")"
+    export XDG_RUNTIME_DIR="$X_TMP/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    setsid weston --no-config --backend=x11-backend.so --width=1024 --height=768 --xwayland \
+        --socket=wayland-selka --idle-time=0 --log="$X_TMP/weston.log" >"$X_TMP/weston.out" 2>&1 &
+    X_PIDS+=($!)
+    x_wait 10 test -S "$XDG_RUNTIME_DIR/wayland-selka" ||
+        x_die "weston did not start: $(cat "$X_TMP/weston.log" "$X_TMP/weston.out")"
+    x_wait 10 grep -q "xserver listening on display" "$X_TMP/weston.log" ||
+        x_die "weston started no Xwayland: $(cat "$X_TMP/weston.log")"
+    XWAYLAND_DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$X_TMP/weston.log")
+    # The panel is drawn once the shell runs: its middle is then no longer black.
+    x_wait 10 eval '(($(x_shot "$X_TMP/poll.png"; w_count "$X_TMP/poll.png" 100 0 800 $panel black) < 800 * panel / 2))' ||
+        x_die "weston's panel did not appear"
+    xdotool mousemove 512 790
+    sleep 0.05
+    xdotool mousemove 512 400
+}
+
+# w_changed_box A B [COLOR]: "x y w h" of the box round every pixel that differs between two
+# screenshots (the labels of the scene left out, as they change with the pointer), or only those
+# that are COLOR in B; fails if none.
+w_changed_box() {
+    local a=$1 b=$2 draw=() box
+    local only=(-fill white -colorize 100)
+    [[ -n "${3:-}" ]] && only=(\( +clone -fill "$3" -colorize 100 \) -compose difference -composite
+        -colorspace gray -threshold 0 -negate)
+    set -- "${remark[@]}" "${hover[@]}"
+    while (($# >= 4)); do
+        draw+=(-draw "rectangle $1,$2 $(($1 + $3 - 1)),$(($2 + $4 - 1))")
+        shift 4
+    done
+    box=$(convert "$a" "$b" -fill black "${draw[@]}" -compose difference -composite \
+        -colorspace gray -threshold 0 \( "$b" "${only[@]}" \) -compose multiply -composite \
+        -format '%@' info: 2>/dev/null)
+    [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+    ((BASH_REMATCH[1] > 1 && BASH_REMATCH[2] > 1)) || return 1
+    echo "${BASH_REMATCH[3]} ${BASH_REMATCH[4]} ${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+}
+
+# How many pixels of the inventory's item rectangle are not the back colour.
+item_pixels() {
+    local file=$1 x=$2 y=$3 n
+    n=$(x_count "$file" $((x + item[0])) $((y + item[1])) "${item[2]}" "${item[3]}" "$back_color")
+    echo $((item[2] * item[3] - n))
+}
+
+# Under Xwayland the X server tells where a window is. Under Wayland only the screen does, and
+# weston frames no Wayland window: the back colour of a window over the back colour of the scene
+# does not show. So the Xwayland play, which runs first, notes the board's colour in the
+# inventory and where it lies in its client area (BOARD_COLOR, BOARD_AT), and the size of the
+# message window (MESSAGE_SIZE); the Wayland play finds the windows by them.
+BOARD_COLOR="" BOARD_AT=() MESSAGE_SIZE=()
+
+# w_window MODE TITLE BEFORE NAME: waits for the window titled TITLE to come on screen; sets AREA
+# to its client area (x y w h), under Wayland to the box round what changed from the screenshot
+# BEFORE (for the inventory, its client area found by the board); keeps the screenshot as NAME.
+w_window() {
+    local mode=$1 title=$2 before=$3 name=$4 id box=() color=""
+    AREA=()
+    if [[ $mode == xwayland ]]; then
+        x_wait 5 eval 'id=$(DISPLAY=$XWAYLAND_DISPLAY x_find_window "$title")' ||
+            fail "no window titled $title"
+        sleep 0.3
+        read -r -a AREA < <(DISPLAY=$XWAYLAND_DISPLAY x_geometry "$id") || true
+    else
+        [[ $title == Inventory ]] && color=$BOARD_COLOR
+        x_wait 5 eval 'x_shot "$X_TMP/poll.png"; w_changed_box "$before" "$X_TMP/poll.png" "$color" >/dev/null' ||
+            fail "no window came on screen for $title"
+        sleep 0.3 # the compositor may show it before its first frame
+        x_shot "$X_TMP/poll.png"
+        read -r -a box < <(w_changed_box "$before" "$X_TMP/poll.png" "$color") || true
+        ((${#box[@]} == 4)) || fail "$title went away"
+        if [[ $title == Inventory ]]; then
+            AREA=($((box[0] - BOARD_AT[0])) $((box[1] - BOARD_AT[1])) $inventory_size)
+        else
+            AREA=("${box[@]}")
+        fi
+    fi
+    ((${#AREA[@]} == 4)) || fail "no client area found for $title"
+    x_shot "$artefacts/$mode-$name.png"
+}
+
+# w_start_selka MODE: starts Selka; waits until the scene covers the screen below the panel.
+w_start_selka() {
+    local mode=$1
+    # The pointer goes to the panel, where its picture is in no rectangle looked at; weston may
+    # still show the windows of the last run for a moment, which must not be taken for this one's.
+    xdotool mousemove 512 $((panel / 2))
+    x_wait 10 eval '(($(x_shot "$X_TMP/poll.png"; x_count "$X_TMP/poll.png" 640 $panel 384 $((768 - panel)) "$back_color") == 0))' ||
+        fail "weston still shows the windows of the last run"
+    # A background job of a script starts with SIGINT ignored, and SDL leaves it so. On Wayland
+    # SDL draws the windows through Mesa's GL libraries and unloads them at the end, and what
+    # they keep to the end LeakSanitizer can no longer tell from a leak of ours: under the
+    # sanitizers it looks for leaks only in the Xwayland play (and the X11 real-window test).
+    if [[ $mode == wayland ]]; then
+        x_launch "$X_TMP/selka-$mode" env --default-signal=INT -u DISPLAY \
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+            WAYLAND_DISPLAY=wayland-selka "$selka"
+    else
+        x_launch "$X_TMP/selka-$mode" env --default-signal=INT -u WAYLAND_DISPLAY \
+            DISPLAY="$XWAYLAND_DISPLAY" "$selka"
+    fi
+    selka_log="$X_TMP/selka-$mode"
+    # The back colour right of the picture and below it, the picture's own colours at the top
+    # left: the scene is maximized and painted.
+    x_wait 5 eval '((
+    $(x_shot "$X_TMP/start.png"; x_count "$X_TMP/start.png" 640 $panel 384 $((768 - panel)) "$back_color") == 384 * (768 - panel)))' ||
+        fail "the back colour does not fill the screen right of the picture ($mode)"
+    (($(x_count "$X_TMP/start.png" 0 $((480 + panel)) 1024 $((288 - panel)) "$back_color") == 1024 * (288 - panel))) ||
+        fail "the back colour does not fill the screen below the picture ($mode)"
+    (($(x_count "$X_TMP/start.png" 0 $panel 640 480 "$back_color") < 1000)) || fail "no picture drawn ($mode)"
+    x_running || fail "Selka ended at start ($mode)"
+}
+
+# w_expect_end MODE STATUS: waits until Selka has ended; checks its status, and when it is 0 that
+# Selka wrote nothing on stderr.
+w_expect_end() { x_ended "$2" "$selka_log" || fail "$X_END_WHY ($1)"; }
+
+# play MODE: the whole demo, from the start to the message window and the end.
+play() {
+    local mode=$1 bx by lx ly ix iy iw ih mx my mw mh
+    step "$mode: start: the scene covers the screen below the panel"
+    w_start_selka "$mode"
+    cp "$X_TMP/start.png" "$artefacts/$mode-01-start.png"
+
+    step "$mode: hover, click, double-click the board: the hover label, the remark, the pick-up"
+    read -r bx by < <(centre board)
+    xdotool mousemove "$bx" "$by"
+    x_wait 3 eval '(($(x_shot "$X_TMP/poll.png"; x_count "$X_TMP/poll.png" "${hover[@]}" white) > 0))' ||
+        fail "the hover label does not name the board"
+    click_at "$bx" "$by"
+    x_wait 3 eval '(($(x_shot "$X_TMP/poll.png"; x_count "$X_TMP/poll.png" "${remark[@]}" white) > 0))' ||
+        fail "no remark after a click on the board"
+    cp "$X_TMP/poll.png" "$artefacts/$mode-02-remark.png"
+    click_at "$bx" "$by" 2
+    x_wait 3 eval '(($(x_shot "$X_TMP/poll.png"; x_differ "$X_TMP/start.png" "$X_TMP/poll.png" "${board[@]}") > 300))' ||
+        fail "the board is still in the scene"
+
+    step "$mode: click Inventory: the inventory window, a normal window, with the board"
+    read -r lx ly < <(centre inventory)
+    xdotool mousemove "$lx" "$ly"
+    sleep 0.3
+    x_shot "$X_TMP/before-inventory.png"
+    click_at "$lx" "$ly"
+    w_window "$mode" Inventory "$X_TMP/before-inventory.png" 03-inventory
+    read -r ix iy iw ih <<<"${AREA[*]}"
+    [[ "$iw $ih" == "$inventory_size" ]] || fail "the inventory's client area is ${iw}x$ih at $ix,$iy"
+    x_shot "$X_TMP/inventory.png"
+    (($(item_pixels "$X_TMP/inventory.png" "$ix" "$iy") > 1000)) || fail "the board is not in the inventory"
+    (($(x_count "$X_TMP/inventory.png" $((ix + 100)) "$iy" $((iw - 100)) "$ih" "$back_color") == (iw - 100) * ih)) ||
+        fail "the inventory's client area is not the back colour right of the board"
+    if [[ $mode == xwayland ]]; then
+        # The window manager's frame: a title bar above the client area.
+        (($(x_count "$X_TMP/inventory.png" "$ix" $((iy - 10)) "$iw" 10 "$back_color") < iw)) ||
+            fail "the inventory has no title bar"
+        local board
+        BOARD_COLOR=$(convert "$X_TMP/inventory.png" -crop "${item[2]}x${item[3]}+$((ix + item[0]))+$((iy + item[1]))" \
+            +repage -depth 8 -format %c histogram:info:- | sort -rn | awk -v c="$back_color" '$3 != c { print $3; exit }')
+        read -r -a board < <(w_changed_box "$X_TMP/before-inventory.png" "$X_TMP/inventory.png" "$BOARD_COLOR") || true
+        ((${#board[@]} == 4)) || fail "the board's colour $BOARD_COLOR is not in the inventory"
+        BOARD_AT=($((board[0] - ix)) $((board[1] - iy)))
+    fi
+
+    step "$mode: click the board in the inventory: the ride, then the message window"
+    click_at $((ix + item[0] + item[2] / 2)) $((iy + item[1] + item[3] / 2))
+    sleep 1.2
+    x_shot "$artefacts/$mode-04-ride.png"
+    # Both pictures have left the scene by 2.2 s; the message comes at about 5.1 s.
+    sleep 3
+    x_shot "$X_TMP/before-box.png"
+    w_window "$mode" Selka "$X_TMP/before-box.png" 05-message
+    read -r mx my mw mh <<<"${AREA[*]}"
+    x_shot "$X_TMP/box.png"
+    local text
+    text=$(w_count "$X_TMP/box.png" "$mx" "$my" "$mw" "$mh" black)
+    ((text > 100 && text < mw * mh / 4)) || fail "the message window holds no text, or is black: $text black pixels"
+    if [[ $mode == xwayland ]]; then
+        (($(x_count "$X_TMP/box.png" "$mx" "$my" "$mw" "$mh" "$back_color") > mw * mh * 3 / 4)) ||
+            fail "the message window is not painted: ${mw}x$mh at $mx,$my"
+        MESSAGE_SIZE=("$mw" "$mh")
+    elif ((mw > MESSAGE_SIZE[0] || mh > MESSAGE_SIZE[1])); then
+        # weston places and stacks windows as it likes, and now and then restacks the inventory
+        # when the message window maps, so more than the window may change: say so, as the text
+        # was found all the same.
+        echo "note: ${mw}x$mh changed at $mx,$my, more than the message window"
+    fi
+
+    step "$mode: Return dismisses it: the program ends with status 0"
+    xdotool key Return
+    w_expect_end "$mode" 0
+}
+
+# quit_signals MODE: SIGTERM, SIGINT and SIGHUP end the idle program at once.
+quit_signals() {
+    local mode=$1 signal start_ns ms
+    step "$mode: SIGTERM, SIGINT and SIGHUP end the program while it idles"
+    for signal in TERM INT HUP; do
+        w_start_selka "$mode"
+        sleep 0.3 # nothing moves: the program waits with no instant due
+        start_ns=$(date +%s%N)
+        kill -"$signal" "$X_PID"
+        for _ in $(seq 100); do x_running || break; sleep 0.005; done
+        ms=$((($(date +%s%N) - start_ns) / 1000000))
+        w_expect_end "$mode SIG$signal" 0
+        ((ms < 500)) || fail "SIG$signal took $ms ms to end the program"
+    done
+}
+
+w_start
+echo "Xvfb $DISPLAY, weston wayland-selka with Xwayland $XWAYLAND_DISPLAY; artefacts in $artefacts"
+play xwayland
+quit_signals xwayland
+play wayland
+quit_signals wayland
+
+step "wayland: the compositor going away during the ride: one line, status 1"
+w_start_selka wayland
+read -r bx by < <(centre board)
+click_at "$bx" "$by" 2
+sleep 0.3
+x_shot "$X_TMP/before-inventory.png"
+click_at $(centre inventory)
+w_window wayland Inventory "$X_TMP/before-inventory.png" 06-lost
+read -r ix iy _ <<<"${AREA[*]}"
+click_at $((ix + item[0] + item[2] / 2)) $((iy + item[1] + item[3] / 2))
+sleep 1
+start_ns=$(date +%s%N)
+# weston; x_stop ends its Xwayland and shell.
+{ kill -KILL "${X_PIDS[1]}" && wait "${X_PIDS[1]}"; } 2>/dev/null || true
+for _ in $(seq 200); do x_running || break; sleep 0.005; done
+ms=$((($(date +%s%N) - start_ns) / 1000000))
+w_expect_end "lost compositor" 1
+((ms < 100)) || fail "the program took $ms ms to end after the compositor went away"
+echo "ended $ms ms after the compositor went away"
+[[ "$(cat "$selka_log.err")" == "Selka: lost the connection to the display" ]] ||
+    fail "not the one line about the lost display"
+
+echo "PASS"

@@ -1,0 +1,699 @@
+// The page's side of the web build (see platforms/web/web_platform.h): the windows as elements of the
+// page, the queue of their input, the wait that hands control back to the browser, and text drawn
+// by a canvas. Sizes the program sees are device pixels; the page lays out in CSS pixels.
+
+var SelkaPage = (function () {
+    'use strict';
+
+    // As PageKind, PageKey and the window kinds of platforms/web/page_api.h number them.
+    const Kind = {
+        motion: 0, press: 1, release: 2, key: 3, focused: 4, minimized: 5, close: 6, exposed: 7,
+    };
+    const KeyCode = { other: 0, enter: 1, space: 2, escape: 3 };
+    const WindowKind = { scene: 0, inventory: 1, message: 2 };
+
+    // Above every window: the veil under a modal window, and the modal window.
+    const veilLayer = 100000;
+    // The narrowest and lowest client area the inventory can be resized to, CSS pixels.
+    const minClientWidth = 96;
+    const minClientHeight = 1;
+    // How far into a window's frame a press starts resizing, CSS pixels.
+    const resizeEdge = 5;
+    // How much of a dragged title bar stays inside the viewport, CSS pixels.
+    const keepVisible = 32;
+    // Two presses of a button on a canvas make a double click when the second comes within this
+    // time of the first and this near it on both axes (CSS pixels), with no other press on the
+    // page between them, as on the desktop. Further quick presses count on: 3, 4, ...
+    const doubleClickMs = 500;
+    const doubleClickDistance = 4;
+
+    const queue = [];
+    let wakeUp = null; // resumes the program's wait
+    let timer = 0;
+    const windows = []; // by window number
+    let active = null;
+    let topLayer = 0;
+    let iconUrl = '';
+    let ended = false;
+    let textContext = null;
+    let lastPress = null; // the page's last press: where, which button, when, its click count
+
+    function pixelRatio() {
+        return window.devicePixelRatio || 1;
+    }
+
+    function hex(color) {
+        return '#' + color.toString(16).padStart(6, '0');
+    }
+
+    // Queues input and, when the program waits, resumes it at once.
+    function push(input) {
+        if (ended)
+            return;
+        queue.push(input);
+        if (wakeUp) {
+            const resume = wakeUp;
+            wakeUp = null;
+            if (timer) {
+                clearTimeout(timer);
+                timer = 0;
+            }
+            resume();
+        }
+    }
+
+    // Waits for the next input or, unless `ms` is negative, for `ms`: the program's only timer.
+    function wait(ms, resume) {
+        if (queue.length > 0 || ended) {
+            resume();
+            return;
+        }
+        wakeUp = resume;
+        if (ms >= 0) {
+            timer = setTimeout(function () {
+                timer = 0;
+                const r = wakeUp;
+                wakeUp = null;
+                if (r)
+                    r();
+            }, ms);
+        }
+    }
+
+    function nextInput() {
+        return queue.shift() || null;
+    }
+
+    function shiftState(e) {
+        return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+    }
+
+    // Every press on the page (seen first, in the capture phase) continues or ends a run of
+    // clicks.
+    function notePress(e) {
+        const p = lastPress;
+        const again = p && p.target === e.target && p.button === e.button &&
+            e.timeStamp - p.at <= doubleClickMs &&
+            Math.abs(e.clientX - p.x) <= doubleClickDistance &&
+            Math.abs(e.clientY - p.y) <= doubleClickDistance;
+        lastPress = {
+            target: e.target, button: e.button, x: e.clientX, y: e.clientY, at: e.timeStamp,
+            clicks: again ? p.clicks + 1 : 1,
+        };
+    }
+
+    function clicksOf(e) {
+        return lastPress && lastPress.target === e.target && lastPress.button === e.button
+            ? lastPress.clicks : 1;
+    }
+
+    // The pointer's position in the canvas's device pixels.
+    function pointerInput(w, kind, e, button) {
+        const rect = w.canvas.getBoundingClientRect();
+        const sx = rect.width > 0 ? w.canvas.width / rect.width : 1;
+        const sy = rect.height > 0 ? w.canvas.height / rect.height : 1;
+        push({
+            kind: kind,
+            window: w.number,
+            x: Math.floor((e.clientX - rect.left) * sx),
+            y: Math.floor((e.clientY - rect.top) * sy),
+            button: button,
+            buttons: e.buttons & 7, // 1 left, 2 right, 4 middle, as ours
+            shift: shiftState(e),
+            clicks: kind === Kind.motion ? 0 : clicksOf(e),
+        });
+    }
+
+    // DOM buttons 0, 1, 2 are left, middle, right; ours 1, 2, 3.
+    function ourButton(domButton) {
+        return domButton + 1;
+    }
+
+    // The bit of `buttons` for DOM button `domButton`.
+    function buttonBit(domButton) {
+        return [1, 4, 2][domButton] || 0;
+    }
+
+    function listenToPointer(w) {
+        const canvas = w.canvas;
+        canvas.addEventListener('pointerdown', function (e) {
+            e.preventDefault();
+            activate(w);
+            canvas.setPointerCapture(e.pointerId);
+            pointerInput(w, Kind.press, e, ourButton(e.button));
+        });
+        canvas.addEventListener('pointermove', function (e) {
+            if (e.button >= 0) {
+                // Another button went down or up while one is held.
+                const down = (e.buttons & buttonBit(e.button)) !== 0;
+                if (down)
+                    notePress(e);
+                pointerInput(w, down ? Kind.press : Kind.release, e, ourButton(e.button));
+                return;
+            }
+            pointerInput(w, Kind.motion, e, 0);
+        });
+        canvas.addEventListener('pointerup', function (e) {
+            pointerInput(w, Kind.release, e, ourButton(e.button));
+        });
+        canvas.addEventListener('contextmenu', function (e) {
+            e.preventDefault();
+        });
+    }
+
+    // Brings `w` to the front (below a modal window), makes it the active window and gives it
+    // the keyboard.
+    function activate(w) {
+        if (!w.modal)
+            w.element.style.zIndex = String(++topLayer);
+        if (active !== w) {
+            if (active)
+                active.element.classList.remove('selka-active');
+            active = w;
+            w.element.classList.add('selka-active');
+            push({ kind: Kind.focused, window: w.number });
+        }
+        w.element.focus({ preventScroll: true });
+    }
+
+    // After the active window went away or was minimized: the front one of those on screen.
+    function activateFront() {
+        let front = null;
+        const layer = (w) => (w.modal ? veilLayer + 1 : Number(w.element.style.zIndex));
+        for (const w of windows)
+            if (w && w.shown && w.state !== 'minimized' && (!front || layer(w) > layer(front)))
+                front = w;
+        active = null;
+        if (front)
+            activate(front);
+    }
+
+    // Takes the client area's size from the layout and sizes the canvas to it. A change of a
+    // window on screen is reported as `exposed`: resizing cleared the canvas.
+    function syncSize(w) {
+        const box = (w.kind === WindowKind.scene ? w.canvas : w.client).getBoundingClientRect();
+        const ratio = pixelRatio();
+        const width = Math.max(0, Math.round(box.width * ratio));
+        const height = Math.max(0, Math.round(box.height * ratio));
+        if (width === w.width && height === w.height)
+            return;
+        w.width = width;
+        w.height = height;
+        w.canvas.width = width;
+        w.canvas.height = height;
+        w.image = null;
+        if (w.shown)
+            push({ kind: Kind.exposed, window: w.number });
+    }
+
+    function setClientCss(w, width, height) {
+        w.client.style.width = width + 'px';
+        w.client.style.height = height + 'px';
+    }
+
+    function titleButton(w, action, label) {
+        const b = document.createElement('div');
+        b.className = 'selka-button selka-' + action;
+        b.setAttribute('role', 'button');
+        b.setAttribute('aria-label', label);
+        b.title = label;
+        b.addEventListener('pointerdown', function (e) {
+            e.stopPropagation();
+            e.preventDefault();
+            activate(w);
+        });
+        b.addEventListener('click', function (e) {
+            e.stopPropagation();
+            if (action === 'close')
+                push({ kind: Kind.close, window: w.number });
+            else if (action === 'minimize')
+                minimize(w);
+            else if (action === 'maximize')
+                toggleMaximized(w);
+        });
+        return b;
+    }
+
+    function minimize(w) {
+        w.state = 'minimized';
+        w.element.style.display = 'none';
+        push({ kind: Kind.minimized, window: w.number });
+        if (active === w) {
+            w.element.classList.remove('selka-active');
+            activateFront();
+        }
+    }
+
+    function toggleMaximized(w) {
+        const maximized = w.state !== 'maximized';
+        w.state = maximized ? 'maximized' : 'normal';
+        w.element.classList.toggle('selka-maximized', maximized);
+        const button = w.element.querySelector('.selka-maximize, .selka-restore');
+        button.className = 'selka-button ' + (maximized ? 'selka-restore' : 'selka-maximize');
+        button.title = maximized ? 'Restore' : 'Maximize';
+        button.setAttribute('aria-label', button.title);
+        syncSize(w);
+    }
+
+    // Dragging the title bar moves the window; the edges of its frame resize it.
+    function listenToFrame(w) {
+        const frame = w.element;
+        frame.addEventListener('pointerdown', function (e) {
+            if (e.target === frame || e.target === w.title)
+                return; // handled below
+            activate(w);
+        }, true);
+        w.title.addEventListener('pointerdown', function (e) {
+            if (e.button !== 0)
+                return;
+            e.preventDefault();
+            activate(w);
+            if (w.state === 'maximized')
+                return;
+            const start = { x: e.clientX, y: e.clientY, left: frame.offsetLeft, top: frame.offsetTop };
+            track(w.title, e, function (m) {
+                const left = start.left + m.clientX - start.x;
+                const top = start.top + m.clientY - start.y;
+                frame.style.left = Math.min(Math.max(left, keepVisible - frame.offsetWidth),
+                                            innerWidth - keepVisible) + 'px';
+                frame.style.top = Math.min(Math.max(top, 0), innerHeight - keepVisible) + 'px';
+            });
+        });
+        if (w.kind === WindowKind.message)
+            return;
+        w.title.addEventListener('dblclick', function (e) {
+            if (e.target === w.title || e.target.classList.contains('selka-caption'))
+                toggleMaximized(w);
+        });
+        frame.addEventListener('pointermove', function (e) {
+            if (e.target === frame && !w.resizing)
+                frame.style.cursor = cursorFor(edgesAt(w, e));
+        });
+        frame.addEventListener('pointerdown', function (e) {
+            if (e.target !== frame || e.button !== 0 || w.state === 'maximized')
+                return;
+            e.preventDefault();
+            activate(w);
+            const edges = edgesAt(w, e);
+            const box = w.client.getBoundingClientRect();
+            const start = {
+                x: e.clientX, y: e.clientY, left: frame.offsetLeft, top: frame.offsetTop,
+                width: box.width, height: box.height,
+            };
+            w.resizing = true;
+            track(frame, e, function (m) {
+                const dx = m.clientX - start.x, dy = m.clientY - start.y;
+                let width = start.width, height = start.height;
+                if (edges.right)
+                    width = Math.max(minClientWidth, start.width + dx);
+                if (edges.left)
+                    width = Math.max(minClientWidth, start.width - dx);
+                if (edges.bottom)
+                    height = Math.max(minClientHeight, start.height + dy);
+                if (edges.top)
+                    height = Math.max(minClientHeight, start.height - dy);
+                if (edges.left)
+                    frame.style.left = start.left + start.width - width + 'px';
+                if (edges.top)
+                    frame.style.top = start.top + start.height - height + 'px';
+                setClientCss(w, width, height);
+                syncSize(w);
+            }, function () {
+                w.resizing = false;
+            });
+        });
+    }
+
+    function edgesAt(w, e) {
+        const r = w.element.getBoundingClientRect();
+        return {
+            left: e.clientX - r.left < resizeEdge,
+            right: r.right - e.clientX < resizeEdge,
+            top: e.clientY - r.top < resizeEdge,
+            bottom: r.bottom - e.clientY < resizeEdge,
+        };
+    }
+
+    function cursorFor(edges) {
+        const ns = edges.top ? 'n' : edges.bottom ? 's' : '';
+        const ew = edges.left ? 'w' : edges.right ? 'e' : '';
+        return ns || ew ? ns + ew + '-resize' : '';
+    }
+
+    // Follows the pointer from the press `e` on `element` until its release.
+    function track(element, e, move, done) {
+        element.setPointerCapture(e.pointerId);
+        function onMove(m) {
+            move(m);
+        }
+        function onUp() {
+            element.removeEventListener('pointermove', onMove);
+            element.removeEventListener('pointerup', onUp);
+            element.removeEventListener('pointercancel', onUp);
+            if (done)
+                done();
+        }
+        element.addEventListener('pointermove', onMove);
+        element.addEventListener('pointerup', onUp);
+        element.addEventListener('pointercancel', onUp);
+    }
+
+    function createScene(w) {
+        const canvas = document.createElement('canvas');
+        canvas.className = 'selka-scene';
+        canvas.tabIndex = -1;
+        canvas.style.display = 'none';
+        w.element = w.canvas = canvas;
+        document.body.appendChild(canvas);
+    }
+
+    function createFramed(w, title, width, height) {
+        const frame = document.createElement('div');
+        frame.className = 'selka-window' + (w.modal ? ' selka-dialog' : '');
+        frame.tabIndex = -1;
+        frame.dataset.window = String(w.number);
+        frame.style.display = 'none';
+        frame.setAttribute('role', w.modal ? 'alertdialog' : 'dialog');
+        frame.setAttribute('aria-label', title);
+        if (w.modal)
+            frame.setAttribute('aria-modal', 'true');
+
+        const bar = document.createElement('div');
+        bar.className = 'selka-title';
+        if (!w.modal && iconUrl) {
+            const icon = document.createElement('img');
+            icon.className = 'selka-icon';
+            icon.src = iconUrl;
+            icon.alt = '';
+            icon.draggable = false;
+            bar.appendChild(icon);
+        }
+        const caption = document.createElement('span');
+        caption.className = 'selka-caption';
+        caption.textContent = title;
+        bar.appendChild(caption);
+        if (!w.modal) {
+            bar.appendChild(titleButton(w, 'minimize', 'Minimize'));
+            bar.appendChild(titleButton(w, 'maximize', 'Maximize'));
+        }
+        bar.appendChild(titleButton(w, 'close', 'Close'));
+
+        const client = document.createElement('div');
+        client.className = 'selka-client';
+        const canvas = document.createElement('canvas');
+        client.appendChild(canvas);
+        frame.appendChild(bar);
+        frame.appendChild(client);
+
+        w.element = frame;
+        w.title = bar;
+        w.client = client;
+        w.canvas = canvas;
+        const ratio = pixelRatio();
+        setClientCss(w, width / ratio, height / ratio);
+        document.body.appendChild(frame);
+        listenToFrame(w);
+    }
+
+    // The outer size of a window not yet shown, device pixels.
+    function frameSize(number) {
+        const w = windows[number];
+        if (!w)
+            return [0, 0];
+        const frame = w.element, display = frame.style.display;
+        frame.style.visibility = 'hidden';
+        frame.style.display = '';
+        const r = frame.getBoundingClientRect();
+        frame.style.display = display;
+        frame.style.visibility = '';
+        const ratio = pixelRatio();
+        return [Math.round(r.width * ratio), Math.round(r.height * ratio)];
+    }
+
+    function viewport() {
+        const ratio = pixelRatio();
+        return [Math.round(innerWidth * ratio), Math.round(innerHeight * ratio)];
+    }
+
+    // The program's place for a window, device pixels, taken when it is first shown.
+    function setPlace(number, x, y) {
+        const w = windows[number];
+        if (w)
+            w.position = { x: x, y: y };
+    }
+
+    // A window opens where the program placed it, else at the top left; a modal one is centred
+    // on its owner.
+    function place(w) {
+        const frame = w.element;
+        if (w.modal) {
+            const owner = windows[w.owner];
+            const area = owner && owner.shown && owner.state !== 'minimized'
+                ? owner.element.getBoundingClientRect()
+                : { left: 0, top: 0, width: innerWidth, height: innerHeight };
+            frame.style.left = Math.max(0, Math.round(area.left + (area.width - frame.offsetWidth) / 2)) + 'px';
+            frame.style.top = Math.max(0, Math.round(area.top + (area.height - frame.offsetHeight) / 2)) + 'px';
+            return;
+        }
+        const ratio = pixelRatio();
+        const at = w.position ? { x: w.position.x / ratio, y: w.position.y / ratio } : { x: 24, y: 24 };
+        frame.style.left = Math.min(at.x, Math.max(0, innerWidth - frame.offsetWidth)) + 'px';
+        frame.style.top = Math.min(at.y, Math.max(0, innerHeight - frame.offsetHeight)) + 'px';
+    }
+
+    function create(number, kind, title, width, height, owner) {
+        if (windows[number])
+            return;
+        const w = {
+            number: number, kind: kind, modal: kind === WindowKind.message, owner: owner,
+            shown: false, state: 'normal', width: 0, height: 0, image: null, placed: false,
+        };
+        if (kind === WindowKind.scene)
+            createScene(w);
+        else
+            createFramed(w, title, width, height);
+        windows[number] = w;
+        if (w.modal) {
+            const veil = document.createElement('div');
+            veil.className = 'selka-veil';
+            veil.style.zIndex = String(veilLayer);
+            veil.style.display = 'none';
+            // While the modal window is up, a press anywhere else only brings it back.
+            veil.addEventListener('pointerdown', function (e) {
+                e.preventDefault();
+                activate(w);
+            });
+            veil.addEventListener('contextmenu', function (e) {
+                e.preventDefault();
+            });
+            document.body.insertBefore(veil, w.element);
+            w.veil = veil;
+            w.element.style.zIndex = String(veilLayer + 1);
+        }
+        listenToPointer(w);
+    }
+
+    function show(number) {
+        const w = windows[number];
+        if (!w)
+            return;
+        w.element.style.display = '';
+        if (w.veil)
+            w.veil.style.display = '';
+        if (w.state === 'minimized')
+            w.state = w.element.classList.contains('selka-maximized') ? 'maximized' : 'normal';
+        if (!w.placed && w.kind !== WindowKind.scene) {
+            place(w);
+            w.placed = true;
+        }
+        syncSize(w);
+        w.shown = true;
+        activate(w);
+    }
+
+    function destroy(number) {
+        const w = windows[number];
+        if (!w)
+            return;
+        windows[number] = null;
+        w.element.remove();
+        if (w.veil)
+            w.veil.remove();
+        for (let i = queue.length - 1; i >= 0; --i)
+            if (queue[i].window === number)
+                queue.splice(i, 1);
+        if (active === w)
+            activateFront();
+    }
+
+    function clientSize(number) {
+        const w = windows[number];
+        return w ? [w.width, w.height] : [0, 0];
+    }
+
+    // Our pixels, 0x00RRGGBB, into the canvas's RGBA bytes (a little-endian 0xAABBGGRR).
+    function present(number, pixels, width, height, boxes) {
+        const w = windows[number];
+        if (!w)
+            return;
+        if (w.canvas.width !== width || w.canvas.height !== height) {
+            w.canvas.width = width;
+            w.canvas.height = height;
+            w.image = null;
+        }
+        if (!w.context)
+            w.context = w.canvas.getContext('2d', { alpha: false });
+        if (!w.image) {
+            w.image = w.context.createImageData(width, height);
+            w.words = new Uint32Array(w.image.data.buffer);
+        }
+        const out = w.words;
+        for (const box of boxes) {
+            const x = box[0], y = box[1], bw = box[2], bh = box[3];
+            for (let row = y; row < y + bh; ++row) {
+                let at = row * width + x;
+                const end = at + bw;
+                for (; at < end; ++at) {
+                    const p = pixels[at];
+                    out[at] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16 & 0xFF);
+                }
+            }
+            w.context.putImageData(w.image, 0, 0, x, y, bw, bh);
+        }
+    }
+
+    function onKey(e) {
+        let target = active;
+        for (const w of windows)
+            if (w && w.modal && w.shown)
+                target = w; // the modal window takes every key
+        if (!target || ended)
+            return;
+        const key = e.key === 'Enter' ? KeyCode.enter
+            : e.key === ' ' ? KeyCode.space
+            : e.key === 'Escape' ? KeyCode.escape
+            : KeyCode.other;
+        if (key !== KeyCode.other)
+            e.preventDefault();
+        push({ kind: Kind.key, window: target.number, key: key, shift: shiftState(e) });
+    }
+
+    function onResize() {
+        for (const w of windows) {
+            if (!w || !w.shown)
+                continue;
+            if (w.kind !== WindowKind.scene && w.state === 'normal') {
+                const frame = w.element;
+                frame.style.left = Math.min(frame.offsetLeft, Math.max(0, innerWidth - keepVisible)) + 'px';
+                frame.style.top = Math.min(frame.offsetTop, Math.max(0, innerHeight - keepVisible)) + 'px';
+            }
+            syncSize(w);
+        }
+    }
+
+    function init(buttonFace) {
+        document.documentElement.style.setProperty('--selka-face', hex(buttonFace));
+        addEventListener('resize', onResize);
+        addEventListener('pointerdown', notePress, true);
+        addEventListener('keydown', onKey);
+    }
+
+    function setIcon(argb, width, height) {
+        const canvas = document.createElement('canvas');
+        canvas.width = width;
+        canvas.height = height;
+        const context = canvas.getContext('2d');
+        const image = context.createImageData(width, height);
+        const out = new Uint32Array(image.data.buffer);
+        for (let i = 0; i < width * height; ++i) {
+            const p = argb[i];
+            out[i] = (p & 0xFF000000) | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16 & 0xFF);
+        }
+        context.putImageData(image, 0, 0);
+        iconUrl = canvas.toDataURL('image/png');
+        const favicon = document.querySelector('link[rel="icon"]');
+        if (favicon)
+            favicon.href = iconUrl;
+    }
+
+    // The quiet end: every window is gone; a line and a link that plays the demo again.
+    function end() {
+        ended = true;
+        queue.length = 0;
+        for (let i = 0; i < windows.length; ++i)
+            destroy(i);
+        const screen = document.createElement('div');
+        screen.className = 'selka-end';
+        const line = document.createElement('p');
+        line.textContent = 'The demo has ended.';
+        const again = document.createElement('a');
+        again.href = location.href.split('#')[0];
+        again.textContent = 'Play again';
+        const p = document.createElement('p');
+        p.appendChild(again);
+        screen.appendChild(line);
+        screen.appendChild(p);
+        document.body.appendChild(screen);
+    }
+
+    function text() {
+        if (!textContext) {
+            const canvas = document.createElement('canvas');
+            textContext = canvas.getContext('2d', { willReadFrequently: true });
+        }
+        return textContext;
+    }
+
+    function fontMetrics(font) {
+        const context = text();
+        context.font = font;
+        const m = context.measureText('Hg');
+        const ascent = m.fontBoundingBoxAscent;
+        const descent = m.fontBoundingBoxDescent;
+        if (ascent === undefined || descent === undefined) {
+            const px = parseFloat(/(\d+)px/.exec(font)[1]);
+            return [Math.ceil(px * 0.9), Math.ceil(px * 1.15)];
+        }
+        return [Math.ceil(ascent), Math.ceil(ascent + descent)];
+    }
+
+    function textWidth(font, s) {
+        const context = text();
+        context.font = font;
+        return context.measureText(s).width;
+    }
+
+    // Draws `s` in black on a cleared area and reads its coverage back from the alpha channel.
+    function textCoverage(font, s, x, baseline, coverage, width, height) {
+        const context = text();
+        const canvas = context.canvas;
+        if (canvas.width < width || canvas.height < height) {
+            canvas.width = Math.max(canvas.width, width);
+            canvas.height = Math.max(canvas.height, height);
+        }
+        context.clearRect(0, 0, width, height);
+        context.font = font;
+        context.fillStyle = '#000';
+        context.textBaseline = 'alphabetic';
+        context.fillText(s, x, baseline);
+        const rgba = context.getImageData(0, 0, width, height).data;
+        for (let i = 0; i < width * height; ++i)
+            coverage[i] = rgba[4 * i + 3];
+    }
+
+    return {
+        init: init, setIcon: setIcon, create: create, frameSize: frameSize, viewport: viewport,
+        place: setPlace, show: show, destroy: destroy,
+        clientSize: clientSize, present: present, pixelRatio: pixelRatio, nextInput: nextInput,
+        wait: wait, end: end, fontMetrics: fontMetrics, textWidth: textWidth,
+        textCoverage: textCoverage,
+    };
+})();
+
+// A page that cannot run the program says so instead of staying empty.
+Module['onAbort'] = function () {
+    const note = document.createElement('p');
+    note.className = 'selka-note';
+    note.textContent = 'The demo could not start in this browser.';
+    document.body.appendChild(note);
+};

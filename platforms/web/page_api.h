@@ -1,0 +1,81 @@
+#pragma once
+
+// The page's side of the web build, implemented in JavaScript (platforms/web/library.js, which
+// calls platforms/web/page.js). Windows are numbered as Toplevel::index(); sizes and positions are
+// device pixels; pixels are 0x00RRGGBB.
+
+#include <cstdint>
+
+namespace selka::ui {
+
+// What a piece of the page's input is, in the page's numbers (platforms/web/page.js).
+enum class PageKind : std::int32_t {
+    motion = 0,
+    press = 1,
+    release = 2,
+    key = 3,
+    focused = 4,
+    minimized = 5,
+    close = 6,
+    exposed = 7,
+};
+enum class PageKey : std::int32_t { other = 0, enter = 1, space = 2, escape = 3 };
+
+// One piece of the page's input, as the page writes it: the fields of Input, `kind` and `key` in
+// the page's numbers.
+struct PageInput {
+    std::int32_t kind;
+    std::int32_t window;
+    std::int32_t x;
+    std::int32_t y;
+    std::int32_t button;
+    std::int32_t key;
+    std::int32_t buttons;
+    std::int32_t shift;
+    std::int32_t clicks;
+};
+
+extern "C" {
+
+void selka_page_init(std::uint32_t button_face);
+void selka_page_set_icon(const std::uint32_t* argb, int width, int height);
+
+// `kind`: 0 scene, 1 inventory, 2 message; `owner` a window number or -1.
+void selka_page_create(int window, int kind, const char* title, int client_width, int client_height,
+                       int owner);
+// The window's outer size, frame and title bar included.
+void selka_page_frame_size(int window, int* size);
+// The viewport's width and height.
+void selka_page_viewport(int* size);
+// Where the window's frame goes when it is first shown, from the viewport's top-left corner;
+// without it the page chooses.
+void selka_page_place(int window, int x, int y);
+void selka_page_show(int window);
+void selka_page_destroy(int window);
+// Writes the client area's width and height.
+void selka_page_client_size(int window, int* size);
+// Copies the rectangles (x, y, width, height each) of the pixels to the window's canvas.
+void selka_page_present(int window, const std::uint32_t* pixels, int width, int height,
+                        const int* rects, int count);
+
+// The page's clock (performance.now()), ms.
+double selka_page_now();
+double selka_page_pixel_ratio();
+// Takes the oldest queued input into `input`; false when there is none.
+bool selka_page_next_input(PageInput* input);
+// Returns to the browser until input is queued or, unless `ms` is negative, `ms` have passed.
+void selka_page_wait(double ms);
+void selka_page_end();
+
+// Text on the page's canvas: `font` is a CSS font shorthand.
+// Writes the distance from a line's top to its baseline and the line height, pixels.
+void selka_page_font_metrics(const char* font, int* metrics);
+// The advance width of `text`, UTF-8 of `length` bytes, in pixels.
+double selka_page_text_width(const char* font, const char* text, int length);
+// Draws `text` with its baseline's start at (x, baseline) into a `width` x `height` area and
+// writes the area's coverage, a byte per pixel, row-major, to `coverage`.
+void selka_page_text_coverage(const char* font, const char* text, int length, int x, int baseline,
+                              int width, int height, std::uint8_t* coverage);
+}
+
+} // namespace selka::ui

@@ -1,0 +1,207 @@
+#include "platforms/web/web_platform.h"
+
+#include "platforms/web/page_api.h"
+#include "ui/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace selka::ui {
+
+namespace {
+
+int kind_number(WindowKind kind) {
+    switch (kind) {
+    case WindowKind::scene:
+        return 0;
+    case WindowKind::inventory:
+        return 1;
+    case WindowKind::message:
+        return 2;
+    }
+    return 1;
+}
+
+std::optional<Input::Kind> input_kind(std::int32_t page) {
+    switch (static_cast<PageKind>(page)) {
+    case PageKind::motion:
+        return Input::Kind::motion;
+    case PageKind::press:
+        return Input::Kind::press;
+    case PageKind::release:
+        return Input::Kind::release;
+    case PageKind::key:
+        return Input::Kind::key;
+    case PageKind::focused:
+        return Input::Kind::focused;
+    case PageKind::minimized:
+        return Input::Kind::minimized;
+    case PageKind::close:
+        return Input::Kind::close;
+    case PageKind::exposed:
+        return Input::Kind::exposed;
+    }
+    return std::nullopt;
+}
+
+Key key_of(std::int32_t page) {
+    switch (static_cast<PageKey>(page)) {
+    case PageKey::enter:
+        return Key::enter;
+    case PageKey::space:
+        return Key::space;
+    case PageKey::escape:
+        return Key::escape;
+    case PageKey::other:
+        break;
+    }
+    return Key::other;
+}
+
+// Windows are numbered as Toplevel::index().
+Toplevel toplevel_at(int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < window_count)
+        return static_cast<WindowId>(index);
+    return Toplevel::message();
+}
+
+} // namespace
+
+WebPlatform::WebPlatform(PageIcon icon, std::uint32_t button_face) : m_button_face(button_face) {
+    selka_page_init(button_face);
+    if (!icon.argb.empty() &&
+        icon.argb.size() >= static_cast<std::size_t>(icon.width) * icon.height)
+        selka_page_set_icon(icon.argb.data(), icon.width, icon.height);
+    m_epoch = selka_page_now();
+}
+
+WebPlatform::~WebPlatform() {
+    destroy_window(Toplevel::message());
+    for (WindowId id : {WindowId::Form1, WindowId::Form2})
+        destroy_window(id);
+}
+
+void WebPlatform::create_window(const WindowOptions& request) {
+    Window& w = m_windows[request.id.index()];
+    if (w.exists)
+        return;
+    const std::string title(request.title);
+    const int owner = request.owner ? static_cast<int>(Toplevel(*request.owner).index()) : -1;
+    const int window = static_cast<int>(request.id.index());
+    selka_page_create(window, kind_number(request.kind), title.c_str(), request.client_width,
+                      request.client_height, owner);
+    w.exists = true;
+    // The scene fills the viewport from its top-left corner, so the owner's rows are the page's.
+    if (request.kind == WindowKind::inventory && request.owner &&
+        request.keep_clear.top < request.keep_clear.bottom) {
+        int frame[2] = {0, 0}, viewport[2] = {0, 0};
+        selka_page_frame_size(window, frame);
+        selka_page_viewport(viewport);
+        const Point at = place_clear_of({0, 0, viewport[0], viewport[1]}, request.keep_clear,
+                                        frame[0], frame[1]);
+        selka_page_place(window, at.x, at.y);
+    }
+}
+
+void WebPlatform::show_window(Toplevel id) {
+    if (m_windows[id.index()].exists)
+        selka_page_show(static_cast<int>(id.index()));
+}
+
+void WebPlatform::destroy_window(Toplevel id) {
+    Window& w = m_windows[id.index()];
+    if (!w.exists)
+        return;
+    selka_page_destroy(static_cast<int>(id.index()));
+    w = Window{};
+}
+
+Canvas WebPlatform::canvas(Toplevel id) {
+    Window& w = m_windows[id.index()];
+    if (!w.exists)
+        return {};
+    int size[2] = {0, 0};
+    selka_page_client_size(static_cast<int>(id.index()), size);
+    if (size[0] != w.width || size[1] != w.height) {
+        w.width = std::max(size[0], 0);
+        w.height = std::max(size[1], 0);
+        w.pixels.assign(static_cast<std::size_t>(w.width) * w.height, m_button_face);
+    }
+    return {w.pixels.data(), w.width, w.height, w.width};
+}
+
+void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
+    Window& w = m_windows[id.index()];
+    if (!w.exists || rects.empty())
+        return;
+    std::vector<int> boxes;
+    boxes.reserve(rects.size() * 4);
+    for (const PixelRect& rect : rects) {
+        const PixelRect r = rect.intersect({0, 0, w.width, w.height});
+        if (r.empty())
+            continue;
+        boxes.insert(boxes.end(), {r.x, r.y, r.width, r.height});
+    }
+    if (!boxes.empty())
+        selka_page_present(static_cast<int>(id.index()), w.pixels.data(), w.width, w.height,
+                           boxes.data(), static_cast<int>(boxes.size() / 4));
+}
+
+double WebPlatform::elapsed_ms() const {
+    return selka_page_now() - m_epoch;
+}
+
+Millis WebPlatform::now() {
+    return static_cast<Millis>(std::floor(elapsed_ms()));
+}
+
+float WebPlatform::dpi() const {
+    return static_cast<float>(96 * selka_page_pixel_ratio());
+}
+
+std::optional<Input> WebPlatform::take_input() {
+    PageInput in{};
+    while (selka_page_next_input(&in)) {
+        const Toplevel window = toplevel_at(in.window);
+        const std::optional<Input::Kind> kind = input_kind(in.kind);
+        if (!kind || !m_windows[window.index()].exists)
+            continue; // a kind we do not know, or input for a window destroyed since
+        return Input{.kind = *kind,
+                     .window = window,
+                     .x = in.x,
+                     .y = in.y,
+                     .button = in.button,
+                     .clicks = in.clicks,
+                     .key = key_of(in.key),
+                     .buttons_held = static_cast<std::int16_t>(in.buttons),
+                     .shift = static_cast<std::int16_t>(in.shift)};
+    }
+    return std::nullopt;
+}
+
+// Every wait hands control back to the browser: the page wakes us at its next input, or its one
+// timer does at the instant, rounded up to the next whole millisecond so that the wait never ends
+// just before it. Nothing runs in between.
+std::optional<Input> WebPlatform::wait_input(std::optional<Millis> until) {
+    for (;;) {
+        if (std::optional<Input> input = take_input())
+            return input;
+        if (!until) {
+            selka_page_wait(-1);
+            continue;
+        }
+        const double left = static_cast<double>(*until) - elapsed_ms();
+        if (left <= 0)
+            return std::nullopt;
+        selka_page_wait(std::ceil(left));
+    }
+}
+
+void WebPlatform::show_end_screen() {
+    selka_page_end();
+}
+
+} // namespace selka::ui

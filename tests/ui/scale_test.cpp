@@ -1,0 +1,194 @@
+// The display's scale: from the desktop's logical resolution to one whole number, the scene
+// drawn with every pixel doubled at 192 dpi, the mouse divided back, and where the inventory is
+// asked to open.
+
+#include "tests/ui/scene_fixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace selka::ui::testing_support {
+namespace {
+
+using enum ObjectId;
+
+TEST(Scale, FromTheLogicalResolution) {
+    struct Case {
+        float dpi;
+        int scale;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : {
+             Case{96, 1},
+             Case{120, 1},
+             Case{143.9f, 1},
+             Case{144, 2}, // 1.5: halves go up
+             Case{192, 2},
+             Case{240, 3},
+             Case{288, 3},
+             Case{960, 10},
+             Case{48, 1},
+             Case{1, 1}, // below 96: never less than 1
+             Case{0, 1},
+             Case{-192, 1},
+             Case{nan, 1},
+             Case{inf, 1},
+             Case{1e9f, 1},
+             Case{1008, 1},
+         }) {
+        EXPECT_EQ(scale_for_dpi(c.dpi), c.scale) << c.dpi;
+    }
+}
+
+TEST(Scale, TheResolutionAsTheDesktopWritesIt) {
+    struct Case {
+        std::string_view text;
+        std::optional<float> dpi;
+    };
+    for (const Case& c : {
+             Case{"96", 96.0f},
+             Case{"192", 192.0f},
+             Case{" 144.5\t", 144.5f},
+             Case{"1e2", 100.0f},
+             Case{"", std::nullopt},
+             Case{"abc", std::nullopt},
+             Case{"96dpi", std::nullopt},
+             Case{"9 6", std::nullopt},
+             Case{"nan", std::nullopt},
+             Case{"inf", std::nullopt},
+         }) {
+        EXPECT_EQ(parse_dpi(c.text), c.dpi) << c.text;
+    }
+}
+
+TEST(InventoryPlacement, ClearOfTheRowsWhereThereIsRoom) {
+    struct Case {
+        const char* screen;
+        PixelRect area;
+        Rows clear;
+        Point at;
+    };
+    constexpr Rows path{264, 347};
+    constexpr int w = 426, h = 116;
+    for (const Case& c : {
+             Case{"640x480: below the path", {0, 0, 640, 480}, path, {107, 347}},
+             Case{"1024x768", {0, 0, 1024, 768}, path, {299, 347}},
+             Case{"a panel on top", {0, 30, 1024, 738}, {294, 377}, {299, 377}},
+             Case{"no room below: above", {0, 0, 640, 400}, path, {107, 148}},
+             Case{"no room either side: the least covered", {0, 0, 640, 420}, path, {107, 148}},
+             Case{"path below the area", {0, 0, 640, 200}, path, {107, 84}},
+             Case{"wider than the area", {0, 0, 300, 480}, path, {0, 347}},
+         }) {
+        EXPECT_EQ(place_clear_of(c.area, c.clear, w, h), c.at) << c.screen;
+    }
+    // With room on neither side, the side that covers fewer rows: 20 above against 37 below.
+    EXPECT_EQ(place_clear_of({0, 0, 640, 400}, {100, 347}, w, 100), (Point{107, 0}));
+    EXPECT_EQ(place_clear_of({0, 0, 640, 400}, {150, 380}, w, 100), (Point{107, 50}));
+}
+
+// The same play on a 96 dpi screen and on one at 192 dpi twice its size.
+class ScaledScene : public ::testing::Test {
+protected:
+    struct Program {
+        explicit Program(int scale)
+            : platform({.scene_width = 1024 * scale,
+                        .scene_height = 768 * scale,
+                        .dpi = 96.0f * static_cast<float>(scale)}),
+              app(platform, fonts, application_info), scale(scale) {}
+
+        void run_until(Millis t) {
+            platform.hold_at(t);
+            app.start();
+            while (!platform.held() && app.step()) {
+            }
+        }
+        // Mouse input at a point of the 96 dpi layout, on the pixel `offset` into its square.
+        void mouse(Millis t, Kind kind, int x, int y, WindowId w = Form1, int clicks = 1,
+                   int offset = 0) {
+            platform.push(t, {.kind = kind,
+                              .window = w,
+                              .x = x * scale + offset,
+                              .y = y * scale + offset,
+                              .button = 1,
+                              .clicks = clicks});
+        }
+        void click(Millis t, int x, int y, WindowId w = Form1, int clicks = 1) {
+            mouse(t, Kind::press, x, y, w, clicks, scale - 1);
+            mouse(t, Kind::release, x, y, w, clicks, scale - 1);
+        }
+        const selka::Form& scene() const { return *app.demo().form(Form1); }
+
+        HeadlessPlatform platform;
+        BoxFonts fonts;
+        Application app;
+        int scale;
+    };
+};
+
+TEST_F(ScaledScene, EveryPixelDoubledButTheText) {
+    Program one(1), two(2);
+    for (Program* p : {&one, &two}) {
+        p->mouse(100, Kind::motion, board_x, board_y); // " Surfboard"
+        p->click(200, board_x, board_y);               // " It's a surf board"
+        p->run_until(300);
+    }
+    const Pixels small(one.platform.screen(Form1)), large(two.platform.screen(Form1));
+    ASSERT_EQ(large.width, 2048);
+    ASSERT_EQ(large.height, 1536);
+    std::vector<PixelRect> labels;
+    for (const SceneObject& o : one.scene().objects())
+        if (o.kind == ObjectKind::Label)
+            labels.push_back(scaled(to_pixels(o.rect), 2));
+    int text_pixels = 0;
+    for (int y = 0; y < large.height; ++y) {
+        for (int x = 0; x < large.width; ++x) {
+            if (large.at(x, y) == small.at(x / 2, y / 2))
+                continue;
+            const bool in_label =
+                std::ranges::any_of(labels, [&](PixelRect r) { return r.contains(x, y); });
+            ASSERT_TRUE(in_label) << "differs outside the labels at " << x << ", " << y;
+            ++text_pixels;
+        }
+    }
+    // The text is set at 192 dpi, not enlarged: the glyphs' boxes fall differently.
+    EXPECT_GT(text_pixels, 0);
+    // The remark in glyphs of 6.75 pt: 9 pixels at 96 dpi, 18 at 192.
+    EXPECT_EQ(colored(small, white, label1_px).height, 9);
+    EXPECT_EQ(colored(large, white, scaled(label1_px, 2)).height, 18);
+}
+
+// Input in screen pixels reaches the same targets as at 96 dpi: the remark, the pick-up, the
+// inventory at twice its size, the ride.
+TEST_F(ScaledScene, TheMouseIsDividedBack) {
+    Program two(2);
+    two.mouse(100, Kind::motion, board_x, board_y, Form1, 1, 1);
+    two.click(200, board_x, board_y);
+    two.click(300, board_x, board_y, Form1, 2);
+    two.click(1000, inventory_x, inventory_y);
+    two.run_until(1000);
+    EXPECT_EQ(two.scene().object(Label3)->caption, " Surfboard");
+    EXPECT_FALSE(two.scene().object(Image4)->visible);
+    ASSERT_TRUE(two.platform.window(Form2).shown);
+    EXPECT_EQ(two.platform.window(Form2).width, 848);
+    EXPECT_EQ(two.platform.window(Form2).height, 168);
+    EXPECT_EQ(two.platform.window(Form2).request.owner, Form1);
+    EXPECT_EQ(two.platform.window(Form2).request.keep_clear, (Rows{2 * 264, 2 * 347}));
+    // The board in the inventory: its last screen pixel still counts, the next one does not.
+    two.mouse(1100, Kind::motion, 8 + 86, 20, Form2, 1, -1);
+    two.run_until(1100);
+    EXPECT_EQ(two.scene().object(Label3)->caption, "Surfboard");
+    two.click(1200, item_x, item_y, Form2);
+    two.run_until(1300);
+    EXPECT_EQ(two.scene().object(Image1)->rect.left, 8880 - 450);
+}
+
+TEST_F(ScaledScene, TheInventoryIsAskedToKeepOffTheRide) {
+    Program one(1);
+    one.click(100, inventory_x, inventory_y);
+    one.run_until(100);
+    EXPECT_EQ(one.platform.window(Form2).request.keep_clear, (Rows{264, 347}));
+}
+
+} // namespace
+} // namespace selka::ui::testing_support
