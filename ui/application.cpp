@@ -17,6 +17,8 @@ void Application::start() {
     if (m_started)
         return;
     m_started = true;
+    const PixelRect area = m_platform.usable_area();
+    m_scale = scale_to_fit(m_platform.dpi(), area.width, area.height);
     // The description names no start-up routine, so start-up shows its first window, Form1.
     m_demo.start(m_platform.now());
     repaint();
@@ -246,10 +248,6 @@ void Application::ShowMessage(std::string_view text) {
     }
     destroy(id);
     m_message = nullptr;
-}
-
-int Application::scale() const {
-    return scale_for_dpi(m_platform.dpi());
 }
 
 std::optional<WindowId> Application::message_owner() {

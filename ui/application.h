@@ -113,8 +113,9 @@ private:
     void destroy(Toplevel id);
     void mark_whole(Toplevel id);
     void repaint();
-    // Screen pixels to a pixel of the layout, each way, from the display's logical resolution.
-    int scale() const;
+    // Screen pixels to a pixel of the layout, each way: chosen at start from the display's
+    // logical resolution and its usable area.
+    int scale() const { return m_scale; }
     // The shown form the message window opens on: the scene, else the inventory.
     std::optional<WindowId> message_owner();
     Window& window(Toplevel id) { return m_windows[id.index()]; }
@@ -126,6 +127,7 @@ private:
     MouseRouter m_mouse;
     std::array<Window, toplevel_count> m_windows;
     MessageWindow* m_message = nullptr; // while ShowMessage waits
+    int m_scale = 1;
     bool m_started = false;
     bool m_ended = false;
 };

@@ -13,6 +13,16 @@ int scale_for_dpi(float dpi) {
     return static_cast<int>(scale);
 }
 
+int scale_to_fit(float dpi, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return 1;
+    int scale = scale_for_dpi(dpi);
+    while (scale > 1 &&
+           (scene_picture_width * scale > width || scene_picture_height * scale > height))
+        --scale;
+    return scale;
+}
+
 std::optional<float> parse_dpi(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);

@@ -46,6 +46,16 @@ inline constexpr int max_scale = 10;
 // max_scale, gives 1.
 int scale_for_dpi(float dpi);
 
+// The scene's picture, in pixels of the layout: the part of the scene the screen must show whole.
+inline constexpr int scene_picture_width = 640;
+inline constexpr int scene_picture_height = 480;
+
+// The scale to draw at on a screen of logical resolution `dpi` whose usable area (the monitor's
+// work area without panels, or the page's viewport) is `width` x `height` pixels: the largest
+// whole number, at most scale_for_dpi(dpi), at which the scene's picture fits the area; at least
+// 1. An area that is not positive both ways gives 1.
+int scale_to_fit(float dpi, int width, int height);
+
 // A logical resolution as the desktop writes it (Xft.dpi: "96", "192", "144.5"), or nothing when
 // the text is not a number of dots per inch.
 std::optional<float> parse_dpi(std::string_view text);

@@ -114,9 +114,12 @@ public:
     // The system's button-face colour, 0x00RRGGBB.
     virtual std::uint32_t button_face() const = 0;
     // The desktop's logical resolution in dots per inch, as the user's scaling sets it (never the
-    // monitor's physical size); 96 when the desktop reports none. The program draws at the whole
-    // number nearest to dpi / 96: canvases and input are in pixels of the screen.
+    // monitor's physical size); 96 when the desktop reports none.
     virtual float dpi() const = 0;
+    // The part of the screen the scene opens on that windows may use, in screen pixels: the
+    // monitor's work area without panels, or the page's viewport. The program draws at the
+    // scale scale_to_fit gives for it and dpi(): canvases and input are in pixels of the screen.
+    virtual PixelRect usable_area() const = 0;
 };
 
 } // namespace selka::ui

@@ -85,6 +85,10 @@ public:
     std::optional<Input> wait_input(std::optional<Millis> until) override;
     std::uint32_t button_face() const override { return m_options.button_face; }
     float dpi() const override { return m_options.dpi; }
+    // The scene's maximized size: the screen has no panels.
+    PixelRect usable_area() const override {
+        return {0, 0, m_options.scene_width, m_options.scene_height};
+    }
 
 private:
     struct Queued {

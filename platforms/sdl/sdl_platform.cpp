@@ -374,6 +374,14 @@ void SdlPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
         SDL_UpdateWindowSurfaceRects(w.window, out.data(), static_cast<int>(out.size()));
 }
 
+PixelRect SdlPlatform::usable_area() const {
+    // On X11 SDL reads the work area the window manager sets (_NET_WORKAREA), else the screen.
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 && SDL_GetDisplayBounds(0, &r) != 0)
+        return {};
+    return {r.x, r.y, r.w, r.h};
+}
+
 std::int64_t SdlPlatform::now_ns() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
                                                                 m_epoch)

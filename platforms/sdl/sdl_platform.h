@@ -54,6 +54,7 @@ public:
     // Xft.dpi of the X display once a window exists there; 96 elsewhere and before. Never the
     // monitor's physical size.
     float dpi() const override { return m_dpi; }
+    PixelRect usable_area() const override;
 
     // The SDL window behind `id`, or null when it does not exist.
     SDL_Window* sdl_window(Toplevel id) const;

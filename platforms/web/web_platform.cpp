@@ -162,6 +162,12 @@ float WebPlatform::dpi() const {
     return static_cast<float>(96 * selka_page_pixel_ratio());
 }
 
+PixelRect WebPlatform::usable_area() const {
+    int viewport[2] = {0, 0};
+    selka_page_viewport(viewport);
+    return {0, 0, viewport[0], viewport[1]};
+}
+
 std::optional<Input> WebPlatform::take_input() {
     PageInput in{};
     while (selka_page_next_input(&in)) {

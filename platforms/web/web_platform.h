@@ -44,6 +44,7 @@ public:
     std::optional<Input> wait_input(std::optional<Millis> until) override;
     std::uint32_t button_face() const override { return m_button_face; }
     float dpi() const override;
+    PixelRect usable_area() const override;
 
     // Shows the page's end screen, with a link that plays the demo again.
     static void show_end_screen();

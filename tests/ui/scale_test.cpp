@@ -1,11 +1,12 @@
-// The display's scale: from the desktop's logical resolution to one whole number, the scene
-// drawn with every pixel doubled at 192 dpi, the mouse divided back, and where the inventory is
-// asked to open.
+// The display's scale: from the desktop's logical resolution and the usable area to one whole
+// number, the scene drawn with every pixel doubled at 192 dpi, the mouse divided back, and where
+// the inventory is asked to open.
 
 #include "tests/ui/scene_fixture.h"
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace selka::ui::testing_support {
 namespace {
@@ -38,6 +39,38 @@ TEST(Scale, FromTheLogicalResolution) {
              Case{1008, 1},
          }) {
         EXPECT_EQ(scale_for_dpi(c.dpi), c.scale) << c.dpi;
+    }
+}
+
+// The scale is the resolution's, made smaller until the scene's 640 x 480 picture fits.
+TEST(Scale, ThatFitsTheUsableArea) {
+    struct Case {
+        const char* screen;
+        float dpi;
+        int width, height;
+        int scale;
+    };
+    for (const Case& c : {
+             Case{"150% laptop", 144, 1280, 800, 1},
+             Case{"150% full HD", 144, 1920, 1080, 2},
+             Case{"200% full HD with a panel", 192, 1920, 1050, 2},
+             Case{"200% exactly 1280 x 960", 192, 1280, 960, 2},
+             Case{"200% one row short", 192, 1280, 959, 1},
+             Case{"200% one column short", 192, 1279, 960, 1},
+             Case{"300% 4K", 288, 3840, 2160, 3},
+             Case{"300% on 2560 x 1440", 288, 2560, 1440, 3},
+             Case{"300% on 1920 x 1200", 288, 1920, 1200, 2},
+             Case{"phone upright, 2.625", 252, 1081, 2402, 1},
+             Case{"phone sideways, 2.625", 252, 2402, 1081, 2},
+             Case{"96 dpi on a 4K screen", 96, 3840, 2160, 1},
+             Case{"smaller than the picture", 192, 320, 240, 1},
+             Case{"one pixel", 192, 1, 1, 1},
+             Case{"no width", 192, 0, 1080, 1},
+             Case{"negative", 192, -1920, -1080, 1},
+             Case{"nonsense resolution", -192, 3840, 2160, 1},
+             Case{"huge area", 960, 1 << 30, 1 << 30, 10},
+         }) {
+        EXPECT_EQ(scale_to_fit(c.dpi, c.width, c.height), c.scale) << c.screen;
     }
 }
 
@@ -181,6 +214,34 @@ TEST_F(ScaledScene, TheMouseIsDividedBack) {
     two.click(1200, item_x, item_y, Form2);
     two.run_until(1300);
     EXPECT_EQ(two.scene().object(Image1)->rect.left, 8880 - 450);
+}
+
+// At 144 dpi a 1280 x 800 screen cannot show the scene at 2: it is drawn at 1, the inventory too.
+TEST_F(ScaledScene, DrawnAtTheScaleThatFits) {
+    for (const auto& [width, height, scale] : {std::tuple{1280, 800, 1}, {1920, 1080, 2}}) {
+        HeadlessPlatform platform({.scene_width = width, .scene_height = height, .dpi = 144});
+        BoxFonts fonts;
+        Application app(platform, fonts, application_info);
+        app.start();
+        platform.push(0, {.kind = Kind::press,
+                          .window = Form1,
+                          .x = inventory_x * scale,
+                          .y = inventory_y * scale,
+                          .button = 1,
+                          .clicks = 1});
+        platform.push(0, {.kind = Kind::release,
+                          .window = Form1,
+                          .x = inventory_x * scale,
+                          .y = inventory_y * scale,
+                          .button = 1,
+                          .clicks = 1});
+        platform.hold_at(0);
+        while (!platform.held() && app.step()) {
+        }
+        ASSERT_TRUE(platform.window(Form2).shown) << width;
+        EXPECT_EQ(platform.window(Form2).width, 424 * scale) << width;
+        EXPECT_EQ(platform.window(Form2).height, 84 * scale) << width;
+    }
 }
 
 TEST_F(ScaledScene, TheInventoryIsAskedToKeepOffTheRide) {
