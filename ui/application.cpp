@@ -17,8 +17,6 @@ void Application::start() {
     if (m_started)
         return;
     m_started = true;
-    const PixelRect area = m_platform.usable_area();
-    m_scale = scale_to_fit(m_platform.dpi(), area.width, area.height);
     // The description names no start-up routine, so start-up shows its first window, Form1.
     m_demo.start(m_platform.now());
     repaint();
@@ -195,6 +193,12 @@ void Application::window_created(WindowId id) {
     }
     m_platform.create_window(options);
     w.exists = true;
+    if (scene) {
+        // Chosen once, with the scene on screen: a platform may learn its display's resolution
+        // only from its first window.
+        const PixelRect area = m_platform.usable_area();
+        m_scale = scale_to_fit(m_platform.dpi(), area.width, area.height);
+    }
 }
 
 void Application::window_shown(WindowId id) {

@@ -113,8 +113,8 @@ private:
     void destroy(Toplevel id);
     void mark_whole(Toplevel id);
     void repaint();
-    // Screen pixels to a pixel of the layout, each way: chosen at start from the display's
-    // logical resolution and its usable area.
+    // Screen pixels to a pixel of the layout, each way: chosen once the scene exists, from the
+    // display's logical resolution and its usable area.
     int scale() const { return m_scale; }
     // The shown form the message window opens on: the scene, else the inventory.
     std::optional<WindowId> message_owner();

@@ -119,6 +119,7 @@ public:
     // The part of the screen the scene opens on that windows may use, in screen pixels: the
     // monitor's work area without panels, or the page's viewport. The program draws at the
     // scale scale_to_fit gives for it and dpi(): canvases and input are in pixels of the screen.
+    // Both are asked once the scene's window has been created.
     virtual PixelRect usable_area() const = 0;
 };
 
