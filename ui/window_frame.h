@@ -121,7 +121,8 @@ FrameSize min_frame_size(FrameKind kind, int scale);
 // The title bar's font: bold sans-serif of 9 points, 12 pixels at the layout's resolution.
 Font frame_title_font();
 
-// What a frame shows besides its layout.
+// What a frame shows besides its layout. A change of the title or of `active` changes the
+// title bar alone, so painting `title_bar` again is enough; `pressed` changes one button.
 struct FrameState {
     std::string_view title;              // UTF-8; cut with "..." where the bar is too narrow
     bool active = true;                  // the blue bar of the focused window, else grey
@@ -174,6 +175,9 @@ public:
     // The pointer left the window, or the window lost it: any held frame button is dropped.
     FrameAction cancel(const FrameLayout& layout);
 
+    // A left press went down on a frame button and is not released yet: until it is, the
+    // pointer's motion and release belong to the frame, wherever they are.
+    bool holding() const { return m_held != FramePart::none; }
     // The frame button to draw pressed in (FrameState::pressed), or none.
     FramePart pressed_look() const { return m_over ? m_held : FramePart::none; }
 

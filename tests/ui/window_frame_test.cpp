@@ -225,7 +225,7 @@ TEST(FramePaint, BevelBarAndTitleWhereTheLayoutSays) {
     EXPECT_EQ(inactive.pixels.at(4, 4), 0x808080u);
     EXPECT_EQ(inactive.pixels.at(203, 21), 0xB5B5B5u);
     // The title: 9 boxes of 7 pixels, the line of 15 centred on the bar, in white when active
-    // and in the face's grey when not.
+    // and light grey when not.
     const PixelRect text{25, 5, 9 * 7 - 1, 12};
     EXPECT_EQ(colored(active.pixels, white, l.caption), text);
     EXPECT_EQ(colored(inactive.pixels, 0xC0C0C0, l.caption), text);
@@ -336,15 +336,18 @@ TEST(FramePointer, CloseActsOnlyWhenReleasedOnIt) {
     FramePointer pointer;
     EXPECT_EQ(pointer.press(l, cx, cy, 1), (FrameAction{A::none, 0, l.close}));
     EXPECT_EQ(pointer.pressed_look(), P::close);
+    EXPECT_TRUE(pointer.holding());
     // Released elsewhere: the button pops out and nothing happens.
     EXPECT_EQ(pointer.release(l, 100, 60, 1), (FrameAction{A::none, 0, l.close}));
     EXPECT_EQ(pointer.pressed_look(), P::none);
+    EXPECT_FALSE(pointer.holding());
 
     // Moved off and back while held, then released on it: it closes.
     pointer.press(l, cx, cy, 1);
     EXPECT_EQ(pointer.motion(l, cx + 1, cy), FrameAction{});
     EXPECT_EQ(pointer.motion(l, 100, 10), (FrameAction{A::none, 0, l.close}));
     EXPECT_EQ(pointer.pressed_look(), P::none);
+    EXPECT_TRUE(pointer.holding());
     EXPECT_EQ(pointer.motion(l, cx, cy), (FrameAction{A::none, 0, l.close}));
     EXPECT_EQ(pointer.release(l, cx, cy, 1), (FrameAction{A::close, 0, l.close}));
 
