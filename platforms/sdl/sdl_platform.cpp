@@ -196,19 +196,23 @@ void SdlPlatform::create_window(const WindowOptions& request) {
         }
     } else if (request.kind == WindowKind::inventory && owner &&
                request.keep_clear.top < request.keep_clear.bottom) {
-        // Off the owner's rows to keep clear, inside the work area of the owner's screen. The
-        // window manager puts its frame at the position; its size is a guess until the window
-        // is mapped: a title bar and thin borders.
+        // Off the owner's rows to keep clear, and off its hover label where it can be, inside
+        // the work area of the owner's screen. The window manager puts its frame at the
+        // position; its size is a guess until the window is mapped: a title bar and thin
+        // borders.
         constexpr int frame_width = 2, frame_height = 32;
         SDL_Rect usable{};
         int ox = 0, oy = 0;
         SDL_GetWindowPosition(owner, &ox, &oy);
         if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(owner), 0), &usable) ==
             0) {
+            PixelRect also_clear = request.also_clear;
+            also_clear.x += ox;
+            also_clear.y += oy;
             const Point at =
                 place_clear_of({usable.x, usable.y, usable.w, usable.h},
                                {oy + request.keep_clear.top, oy + request.keep_clear.bottom},
-                               width + frame_width, height + frame_height);
+                               also_clear, width + frame_width, height + frame_height);
             x = at.x;
             y = at.y;
         }
