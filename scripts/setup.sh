@@ -2,7 +2,8 @@
 # Installs the Debian packages Selka needs, only those that are missing.
 # Usage: scripts/setup.sh [--test] [--web]   (--test adds what the test suite needs; --web the
 # web build's compiler, and with --test its browser test's Chromium and npm)
-# Safe to run any number of times; runs apt-get as root or through sudo.
+# Safe to run any number of times; runs apt-get as root or through sudo. Before apt starts it says
+# how many of the packages below are missing and which; apt's own output then shows its progress.
 set -euo pipefail
 
 packages=(
