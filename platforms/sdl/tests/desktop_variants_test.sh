@@ -28,12 +28,15 @@ fail() { x_die "$*; stderr: $(cat "$X_TMP/selka.err" 2>/dev/null)"; }
 
 # start SCREEN SCALE [ENV...]: a new X session of that size, Selka in it, its scene on screen
 # drawn at SCALE: the "Inventory" label, magenta, in its place at that scale, and nothing but the
-# back colour right of the picture.
+# back colour right of the picture. With WORKAREA ("X, Y, W, H") the window manager's work area
+# is that, as where a panel takes part of the screen.
 start() {
     local screen=$1 s=$2 width
     shift 2
     x_stop
     X_SCREEN=$screen x_start
+    # openbox writes the work area again only when a panel comes or goes.
+    [[ -z "${WORKAREA:-}" ]] || xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$WORKAREA"
     x_launch "$X_TMP/selka" env "$@" "$selka"
     x_wait 10 x_window_id Form1 >/dev/null || fail "no scene on $screen"
     x_wait 5 eval '(($(x_shot "$X_TMP/start.png"; x_count "$X_TMP/start.png" $((536 * s)) $((456 * s)) \
@@ -106,6 +109,12 @@ step "at 144 dpi a 1920x1080 screen shows it at scale 2"
 X_XFT_DPI=144 start 1920x1080x24 2
 cp "$X_TMP/start.png" "$artefacts/144dpi-1920x1080.png"
 play_road 2 144dpi-1920x1080
+step "at 192 dpi a 1280x1024 screen fits the scene at 2, but not with a panel that leaves 900 rows"
+X_XFT_DPI=192 start 1280x1024x24 2
+finish
+X_XFT_DPI=192 WORKAREA="0, 30, 1280, 900" start 1280x1024x24 1
+cp "$X_TMP/start.png" "$artefacts/192dpi-1280x1024-panel.png"
+finish
 
 for screen in 640x480x24 800x600x24; do
     step "on a $screen screen the inventory opens off the ride's path and the hover label"
