@@ -254,12 +254,43 @@ TEST_F(ScaledScene, TheMouseIsDividedBack) {
     EXPECT_EQ(two.scene().object(Image1)->rect.left, 8880 - 450);
 }
 
+// A platform that, like SDL on X11, learns the desktop's resolution only with its first window.
+class ResolutionWithTheFirstWindow final : public Platform {
+public:
+    explicit ResolutionWithTheFirstWindow(HeadlessPlatform& platform) : m_platform(platform) {}
+    void create_window(const WindowOptions& options) override {
+        m_platform.create_window(options);
+        m_made = true;
+    }
+    void show_window(Toplevel id) override { m_platform.show_window(id); }
+    void destroy_window(Toplevel id) override { m_platform.destroy_window(id); }
+    Canvas canvas(Toplevel id) override { return m_platform.canvas(id); }
+    void present(Toplevel id, std::span<const PixelRect> rects) override {
+        m_platform.present(id, rects);
+    }
+    Millis now() override { return m_platform.now(); }
+    std::optional<Input> wait_input(std::optional<Millis> until) override {
+        return m_platform.wait_input(until);
+    }
+    std::uint32_t button_face() const override { return m_platform.button_face(); }
+    float dpi() const override { return m_made ? m_platform.dpi() : layout_dpi; }
+    PixelRect usable_area() const override { return m_platform.usable_area(); }
+
+private:
+    HeadlessPlatform& m_platform;
+    bool m_made = false;
+};
+
 // At 144 dpi a 1280 x 800 screen cannot show the scene at 2: it is drawn at 1, the inventory too.
+// The scale is the same where the platform learns the resolution only with the scene.
 TEST_F(ScaledScene, DrawnAtTheScaleThatFits) {
-    for (const auto& [width, height, scale] : {std::tuple{1280, 800, 1}, {1920, 1080, 2}}) {
+    for (const auto& [width, height, scale, late] :
+         {std::tuple{1280, 800, 1, false}, {1920, 1080, 2, false}, {1920, 1080, 2, true}}) {
         HeadlessPlatform platform({.scene_width = width, .scene_height = height, .dpi = 144});
+        ResolutionWithTheFirstWindow learning(platform);
         BoxFonts fonts;
-        Application app(platform, fonts, application_info);
+        Application app(late ? static_cast<Platform&>(learning) : platform, fonts,
+                        application_info);
         app.start();
         platform.push(0, {.kind = Kind::press,
                           .window = Form1,
@@ -276,9 +307,9 @@ TEST_F(ScaledScene, DrawnAtTheScaleThatFits) {
         platform.hold_at(0);
         while (!platform.held() && app.step()) {
         }
-        ASSERT_TRUE(platform.window(Form2).shown) << width;
-        EXPECT_EQ(platform.window(Form2).width, 424 * scale) << width;
-        EXPECT_EQ(platform.window(Form2).height, 84 * scale) << width;
+        ASSERT_TRUE(platform.window(Form2).shown) << width << (late ? ", late" : "");
+        EXPECT_EQ(platform.window(Form2).width, 424 * scale) << width << (late ? ", late" : "");
+        EXPECT_EQ(platform.window(Form2).height, 84 * scale) << width << (late ? ", late" : "");
     }
 }
 
