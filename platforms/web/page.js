@@ -205,10 +205,20 @@ var SelkaPage = (function () {
     // Takes the client area's size from the layout and sizes the canvas to it. A change of a
     // window on screen is reported as `exposed`: resizing cleared the canvas.
     function syncSize(w) {
-        const box = (w.kind === WindowKind.scene ? w.canvas : w.client).getBoundingClientRect();
-        const ratio = pixelRatio();
-        const width = Math.max(0, Math.round(box.width * ratio));
-        const height = Math.max(0, Math.round(box.height * ratio));
+        let width = 0, height = 0;
+        if (w.kind === WindowKind.scene) {
+            // The whole device pixels of the viewport, and the canvas exactly as large, so that
+            // the browser never resamples it where the viewport ends inside a device pixel.
+            [width, height] = viewport();
+            const ratio = pixelRatio();
+            w.canvas.style.width = width / ratio + 'px';
+            w.canvas.style.height = height / ratio + 'px';
+        } else {
+            const box = w.client.getBoundingClientRect();
+            const ratio = pixelRatio();
+            width = Math.max(0, Math.round(box.width * ratio));
+            height = Math.max(0, Math.round(box.height * ratio));
+        }
         if (width === w.width && height === w.height)
             return;
         w.width = width;
@@ -536,9 +546,12 @@ var SelkaPage = (function () {
         return [Math.round(r.width * ratio), Math.round(r.height * ratio)];
     }
 
+    // The viewport's whole device pixels (a phone of ratio 2.625, 412 CSS pixels wide, has
+    // 1081.5 of them).
     function viewport() {
         const ratio = pixelRatio();
-        return [Math.round(innerWidth * ratio), Math.round(innerHeight * ratio)];
+        const whole = (css) => Math.max(0, Math.floor(css * ratio + 1e-6));
+        return [whole(innerWidth), whole(innerHeight)];
     }
 
     // The program's place for a window, device pixels, taken when it is first shown.

@@ -619,7 +619,7 @@ const atScale = (r, s) => ({ x: s * r.x, y: s * r.y, width: s * r.width, height:
 async function expectSceneAt(page, s, corner, what) {
     const size = await page.evaluate((selector) => {
         const c = document.querySelector(selector);
-        return [c.width, c.height, Math.round(innerWidth * devicePixelRatio), Math.round(innerHeight * devicePixelRatio)];
+        return [c.width, c.height, Math.floor(innerWidth * devicePixelRatio), Math.floor(innerHeight * devicePixelRatio)];
     }, sceneCanvas);
     check(size[0] === size[2] && size[1] === size[3], `${what}: the scene fills the viewport (${size})`);
     const shown = await scenePixels(page, { x: 0, y: 0, width: 40 * s, height: 30 * s });
@@ -754,7 +754,7 @@ async function turnedPhone(browser, url) {
         const s = scale(phoneUpright);
         await waitFor('the scene at the new scale', async () => {
             const size = await page.evaluate((c) => document.querySelector(c).width, sceneCanvas);
-            return size === Math.round(phoneUpright.width * phoneUpright.deviceScaleFactor);
+            return size === Math.floor(phoneUpright.width * phoneUpright.deviceScaleFactor);
         });
         await sleep(100);
         await expectSceneAt(page, s, cornerAtOne, 'turned upright');
