@@ -1,7 +1,9 @@
 // Plays the web build in the system's Chromium, headless, from the first frame to the end
 // screen, then once more from its "Play again" link, and a third time to the message box, which
-// the keyboard dismisses, and at a device pixel ratio of 2; it checks what the page shows at each
-// step and keeps a screenshot of each.
+// the keyboard dismisses, and at a device pixel ratio of 2; compares the in-page windows' frames
+// at ratios 1.5 and 2; and plays the road with taps alone on a tablet, on a phone upright and
+// sideways, and on a phone turned during the ride and again while the message is up. It checks
+// what the page shows at each step and keeps a screenshot of each.
 //
 //   node browser_test.cjs SITE_DIR ARTEFACT_DIR            the play-through
 //   node browser_test.cjs SITE_DIR ARTEFACT_DIR --measure N   navigation to the first frame, N times
