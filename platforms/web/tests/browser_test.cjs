@@ -182,8 +182,9 @@ async function launch(profile, extraArgs = []) {
 }
 
 // A page of its own with the instrument in it; what it reports as an error or warning is kept.
-async function openPage(browser, { context, view = viewport, prefix = '' } = {}) {
-    const page = await (context || browser).newPage();
+// In a window of its own (`ownWindow`), it runs beside others: a tab behind another is not drawn.
+async function openPage(browser, { context, view = viewport, prefix = '', ownWindow = false } = {}) {
+    const page = await (context || browser).newPage(ownWindow ? { type: 'window' } : undefined);
     await page.setViewport(view);
     await page.evaluateOnNewDocument(instrument);
     const problems = [];
@@ -637,7 +638,7 @@ async function expectSceneAt(page, s, corner, what) {
 // given, acts once the ride is under way and returns the scale to go on at.
 async function playByTouch(browser, url, { view, name, duringRide, duringMessage }) {
     const prefix = `${name.replace(/ /g, "-")}-`;
-    const { page, problems, shot } = await openPage(browser, { view: { ...view, isMobile: true, hasTouch: true }, prefix });
+    const { page, problems, shot } = await openPage(browser, { view: { ...view, isMobile: true, hasTouch: true }, prefix, ownWindow: true });
     let s = scale(view);
     const navigations = [];
     page.on('framenavigated', (f) => navigations.push(f.url()));
@@ -886,10 +887,14 @@ async function main() {
         await endByKeyboard(session, url);
         await doubleDensity(browser, url);
         await fractionalRatio(url);
-        await playByTouch(browser, url, { view: tablet, name: 'tablet' });
-        await playByTouch(browser, url, { view: phoneUpright, name: 'phone upright' });
-        await playByTouch(browser, url, { view: phoneSideways, name: 'phone sideways' });
-        await turnedPhone(browser, url);
+        // The touch screens side by side, each in a page of its own: most of their time is the
+        // ride's.
+        await Promise.all([
+            playByTouch(browser, url, { view: tablet, name: 'tablet' }),
+            playByTouch(browser, url, { view: phoneUpright, name: 'phone upright' }),
+            playByTouch(browser, url, { view: phoneSideways, name: 'phone sideways' }),
+            turnedPhone(browser, url),
+        ]);
         console.log('browser test: all checks passed');
         return 0;
     } catch (e) {
