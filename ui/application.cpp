@@ -45,9 +45,46 @@ int Application::run() {
     return 0;
 }
 
+int Application::fitting_scale() const {
+    const PixelRect area = m_platform.usable_area();
+    return scale_to_fit(m_platform.dpi(), area.width, area.height);
+}
+
+// Every window is laid out again and painted whole at the new scale; the demo sees nothing of
+// it. Its objects are in twips, the mouse is routed in pixels of the layout, and a press keeps
+// its target, so the play goes on where it was.
+void Application::rescale() {
+    const int scale = fitting_scale();
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    for (WindowId id : {WindowId::Form1, WindowId::Form2}) {
+        if (!window(id).exists)
+            continue;
+        const FormStyle& style = m_demo.form(id)->style();
+        m_platform.rescale_window(id, style.client_width / twips_per_pixel * scale,
+                                  style.client_height / twips_per_pixel * scale, scale);
+    }
+    if (m_message && window(Toplevel::message()).exists) {
+        m_message->rescale(scale);
+        m_platform.rescale_window(Toplevel::message(), m_message->width(), m_message->height(),
+                                  scale);
+    }
+    for (std::size_t i = 0; i < toplevel_count; ++i) {
+        const Toplevel id =
+            i < window_count ? Toplevel(static_cast<WindowId>(i)) : Toplevel::message();
+        if (window(id).shown)
+            mark_whole(id);
+    }
+}
+
 void Application::handle(const Input& input) {
     if (input.kind == Input::Kind::quit) {
         m_demo.EndProgram();
+        return;
+    }
+    if (input.kind == Input::Kind::screen_changed) {
+        rescale();
         return;
     }
     const std::optional<WindowId> id = input.window.form();
@@ -82,6 +119,7 @@ void Application::handle(const Input& input) {
     case Input::Kind::focused:
     case Input::Kind::minimized:
     case Input::Kind::quit:
+    case Input::Kind::screen_changed:
         break;
     }
 }
@@ -91,6 +129,10 @@ void Application::handle_modal(const Input& input, MessageWindow& box) {
     const Window& w = window(input.window);
     if (input.kind == Input::Kind::quit) {
         m_demo.EndProgram();
+        return;
+    }
+    if (input.kind == Input::Kind::screen_changed) {
+        rescale();
         return;
     }
     if (!w.exists)
@@ -129,6 +171,7 @@ void Application::handle_modal(const Input& input, MessageWindow& box) {
             return;
         break;
     case Input::Kind::quit:
+    case Input::Kind::screen_changed:
         return;
     }
     if (box.handle(input) == MessageWindow::Change::button)
@@ -182,7 +225,8 @@ void Application::window_created(WindowId id) {
                           .title = style.caption,
                           .kind = scene ? WindowKind::scene : WindowKind::inventory,
                           .client_width = style.client_width / twips_per_pixel * scale(),
-                          .client_height = style.client_height / twips_per_pixel * scale()};
+                          .client_height = style.client_height / twips_per_pixel * scale(),
+                          .scale = scale()};
     // The inventory opens off the rows the ride crosses, where the platform chooses its place.
     const Form* path = m_demo.form(WindowId::Form1);
     if (!scene && path && window(WindowId::Form1).exists) {
@@ -233,6 +277,7 @@ void Application::ShowMessage(std::string_view text) {
                               .kind = WindowKind::message,
                               .client_width = box.width(),
                               .client_height = box.height(),
+                              .scale = scale(),
                               .owner = message_owner()});
     Window& w = window(id);
     w.exists = w.shown = true;
@@ -255,11 +300,6 @@ void Application::ShowMessage(std::string_view text) {
     }
     destroy(id);
     m_message = nullptr;
-}
-
-int Application::fitting_scale() const {
-    const PixelRect area = m_platform.usable_area();
-    return scale_to_fit(m_platform.dpi(), area.width, area.height);
 }
 
 std::optional<WindowId> Application::message_owner() {

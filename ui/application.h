@@ -110,14 +110,17 @@ private:
     // Input while the message window is up: it goes to the box alone, and nothing reaches the
     // demo.
     void handle_modal(const Input& input, MessageWindow& box);
+    // The scale for the screen as the platform reports it now.
+    int fitting_scale() const;
+    // After the screen changed: the scale that fits it, and every window again at it.
+    void rescale();
     void destroy(Toplevel id);
     void mark_whole(Toplevel id);
     void repaint();
-    // Screen pixels to a pixel of the layout, each way: chosen at start, once the scene exists,
-    // from the display's logical resolution and its usable area.
+    // Screen pixels to a pixel of the layout, each way: chosen once the scene exists, from the
+    // display's logical resolution and its usable area, and again when the platform reports
+    // that the screen changed.
     int scale() const { return m_scale; }
-    // The scale the platform's resolution and usable area give now.
-    int fitting_scale() const;
     // The shown form the message window opens on: the scene, else the inventory.
     std::optional<WindowId> message_owner();
     Window& window(Toplevel id) { return m_windows[id.index()]; }

@@ -61,6 +61,18 @@ void dotted_frame(const Canvas& canvas, PixelRect r, int dot, PixelRect clip) {
 MessageWindow::MessageWindow(std::string_view text, Fonts& fonts, int scale)
     : m_text(text), m_fonts(fonts), m_scale(std::max(scale, 1)),
       m_dpi(layout_dpi * static_cast<float>(m_scale)) {
+    lay_out();
+}
+
+void MessageWindow::rescale(int scale) {
+    m_scale = std::max(scale, 1);
+    m_dpi = layout_dpi * static_cast<float>(m_scale);
+    // The pointer is somewhere else on the new layout; its next motion says where.
+    m_over = false;
+    lay_out();
+}
+
+void MessageWindow::lay_out() {
     const int s = m_scale;
     m_lines = layout_label(m_text, wrap_width * s, m_fonts, message_font, m_dpi);
     int text_width = 0;
@@ -107,6 +119,7 @@ MessageWindow::Change MessageWindow::handle(const Input& input) {
     case Input::Kind::minimized:
     case Input::Kind::exposed:
     case Input::Kind::quit:
+    case Input::Kind::screen_changed:
         return Change::none;
     }
     return button_pressed() == was_pressed ? Change::none : Change::button;

@@ -26,6 +26,10 @@ public:
     MessageWindow(const MessageWindow&) = delete;
     MessageWindow& operator=(const MessageWindow&) = delete;
 
+    // Lays the window out again at `scale`: its size, the text and the button change. A press
+    // held on OK stays held, and counts if it comes up on the button where it now is.
+    void rescale(int scale);
+
     // The client area's size in pixels: the text and the button with margins round them.
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -50,6 +54,7 @@ public:
     void paint(const Canvas& canvas, PixelRect region, std::uint32_t button_face) const;
 
 private:
+    void lay_out();
     void paint_button(const Canvas& canvas, PixelRect clip, std::uint32_t button_face) const;
 
     std::string m_text;

@@ -58,6 +58,7 @@ std::optional<MouseEvent> MouseRouter::translate(const Form& form, const Input& 
     case Input::Kind::close:
     case Input::Kind::exposed:
     case Input::Kind::quit:
+    case Input::Kind::screen_changed:
         break;
     }
     return std::nullopt;

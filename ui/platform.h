@@ -52,6 +52,9 @@ struct WindowOptions {
     WindowKind kind = WindowKind::inventory;
     int client_width = 0; // pixels, at normal size
     int client_height = 0;
+    // The scale the program draws the contents at. A platform that draws windows' frames itself
+    // draws this window's title bar, frame and icon at the same scale; others ignore it.
+    int scale = 1;
     // The window this one is placed by: the message window opens centred on it; the inventory
     // opens where it covers none of `keep_clear`. Nothing when there is none.
     std::optional<WindowId> owner{};
@@ -78,6 +81,11 @@ struct Input {
         close,     // the user asked to close `window` (close button, window manager command)
         exposed,   // `window` must be repainted whole (shown, uncovered or resized)
         quit,      // the program is asked to end (SIGINT, SIGTERM, SIGHUP)
+        // The screen changed (a phone turned, a browser window resized): dpi() or usable_area()
+        // may give something else now, and the program chooses its scale again. Only platforms
+        // whose screen can change under a running program report it (the web page); on the
+        // desktop the scale is chosen once, at start. `window` means nothing here.
+        screen_changed,
     };
     Kind kind{};
     Toplevel window = WindowId::Form1;
@@ -101,6 +109,14 @@ public:
     virtual void show_window(Toplevel id) = 0;
     // Destroys it at once; no input is reported for it afterwards.
     virtual void destroy_window(Toplevel id) = 0;
+    // After `screen_changed`, when the program's scale changed: the window, shown or hidden,
+    // gets the client size its contents have at `scale` (the scene goes on filling the screen,
+    // a maximized window its place) and its frame is drawn at `scale` as WindowOptions::scale
+    // says; it keeps its place on the screen where it still fits. A changed client area is
+    // reported as `exposed`. The program calls it for no other reason, so a platform that never
+    // reports `screen_changed` can keep this default, which does nothing.
+    virtual void rescale_window(Toplevel /*id*/, int /*client_width*/, int /*client_height*/,
+                                int /*scale*/) {}
 
     // The window's client-area pixels at its current size. The view stays valid until the next
     // call to any other method of the platform.
@@ -123,7 +139,8 @@ public:
     virtual float dpi() const = 0;
     // The part of the screen the scene opens on that windows may use, in screen pixels: the
     // monitor's work area without panels, or the page's viewport. The program draws at the
-    // scale scale_to_fit gives for it and dpi(): canvases and input are in pixels of the screen.
+    // scale scale_to_fit gives for it and dpi(), read at start and after each `screen_changed`:
+    // canvases and input are in pixels of the screen.
     virtual PixelRect usable_area() const = 0;
 };
 

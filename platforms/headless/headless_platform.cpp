@@ -35,6 +35,14 @@ void HeadlessPlatform::resize(Toplevel id, int width, int height) {
     push(m_now, {.kind = Input::Kind::exposed, .window = id});
 }
 
+void HeadlessPlatform::change_screen(int width, int height, float dpi) {
+    m_options.scene_width = width;
+    m_options.scene_height = height;
+    m_options.dpi = dpi;
+    resize(WindowId::Form1, width, height);
+    push(m_now, {.kind = Input::Kind::screen_changed});
+}
+
 Canvas HeadlessPlatform::screen(Toplevel id) {
     Window& w = m_windows[id.index()];
     if (!w.exists)
@@ -81,6 +89,25 @@ void HeadlessPlatform::destroy_window(Toplevel id) {
     w = std::move(counts);
     lower_out(id);
     m_log.push_back("destroy " + name(id));
+}
+
+void HeadlessPlatform::rescale_window(Toplevel id, int client_width, int client_height, int scale) {
+    Window& w = m_windows[id.index()];
+    if (!w.exists)
+        return;
+    w.request.client_width = client_width;
+    w.request.client_height = client_height;
+    w.request.scale = scale;
+    m_log.push_back("rescale " + name(id) + " to " + std::to_string(scale));
+    if (w.request.kind == WindowKind::scene ||
+        (client_width == w.width && client_height == w.height))
+        return;
+    w.width = client_width;
+    w.height = client_height;
+    w.canvas.assign(static_cast<std::size_t>(w.width) * w.height, unpainted);
+    w.screen = w.canvas;
+    if (w.shown)
+        push(m_now, {.kind = Input::Kind::exposed, .window = id});
 }
 
 Canvas HeadlessPlatform::canvas(Toplevel id) {

@@ -67,18 +67,25 @@ public:
 
     // Changes a window's client size, as the user resizing it would, and queues `exposed`.
     void resize(Toplevel id, int width, int height);
+    // The screen becomes `width` x `height` pixels at `dpi`, as when a phone is turned: the
+    // scene is resized to it (queuing `exposed`), then `screen_changed` is queued.
+    void change_screen(int width, int height, float dpi);
 
     const Window& window(Toplevel id) const { return m_windows[id.index()]; }
     // A view of the pixels the window last presented.
     Canvas screen(Toplevel id);
     // Front first, only shown windows.
     const std::vector<Toplevel>& front_order() const { return m_front; }
-    // One line per call that changed a window: "create Form2", "show message", "destroy Form2".
+    // One line per call that changed a window: "create Form2", "show message", "destroy Form2",
+    // "rescale Form2 to 2".
     const std::vector<std::string>& log() const { return m_log; }
 
     void create_window(const WindowOptions& request) override;
     void show_window(Toplevel id) override;
     void destroy_window(Toplevel id) override;
+    // Records the new size and scale in `request`; a window other than the scene takes the new
+    // client size, unpainted, and a shown one is reported `exposed`.
+    void rescale_window(Toplevel id, int client_width, int client_height, int scale) override;
     Canvas canvas(Toplevel id) override;
     void present(Toplevel id, std::span<const PixelRect> rects) override;
     Millis now() override { return m_now; }

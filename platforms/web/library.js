@@ -8,8 +8,11 @@ mergeInto(LibraryManager.library, {
     selka_page_set_icon: function (argb, width, height) {
         SelkaPage.setIcon(HEAPU32.subarray(argb >> 2, (argb >> 2) + width * height), width, height);
     },
-    selka_page_create: function (window, kind, title, width, height, owner) {
-        SelkaPage.create(window, kind, UTF8ToString(title), width, height, owner);
+    selka_page_create: function (window, kind, title, width, height, owner, scale) {
+        SelkaPage.create(window, kind, UTF8ToString(title), width, height, owner, scale);
+    },
+    selka_page_rescale: function (window, width, height, scale) {
+        SelkaPage.rescale(window, width, height, scale);
     },
     selka_page_frame_size: function (window, size) {
         const [width, height] = SelkaPage.frameSize(window);

@@ -8,6 +8,7 @@ var SelkaPage = (function () {
     // As PageKind, PageKey and the window kinds of platforms/web/page_api.h number them.
     const Kind = {
         motion: 0, press: 1, release: 2, key: 3, focused: 4, minimized: 5, close: 6, exposed: 7,
+        screenChanged: 8,
     };
     const KeyCode = { other: 0, enter: 1, space: 2, escape: 3 };
     const WindowKind = { scene: 0, inventory: 1, message: 2 };
@@ -26,6 +27,10 @@ var SelkaPage = (function () {
     // page between them, as on the desktop. Further quick presses count on: 3, 4, ...
     const doubleClickMs = 500;
     const doubleClickDistance = 4;
+    // The end screen takes input only this long after the last pointer held at the end of the
+    // demo is released: the click a browser sends after a tap, and a second tap of a double tap,
+    // must not reach it.
+    const endScreenGraceMs = doubleClickMs;
 
     const queue = [];
     let wakeUp = null; // resumes the program's wait
@@ -37,6 +42,10 @@ var SelkaPage = (function () {
     let ended = false;
     let textContext = null;
     let lastPress = null; // the page's last press: where, which button, when, its click count
+    const held = new Set(); // the pointers down on the page
+    let endScreen = null; // while it does not take input yet
+    let face = '#c0c0c0'; // the button face
+    const buttonFaces = new Map(); // by scale: the title bar buttons' pictures
 
     function pixelRatio() {
         return window.devicePixelRatio || 1;
@@ -107,8 +116,8 @@ var SelkaPage = (function () {
             ? lastPress.clicks : 1;
     }
 
-    // The pointer's position in the canvas's device pixels.
-    function pointerInput(w, kind, e, button) {
+    // The pointer's position in the canvas's device pixels. `buttons` overrides the buttons held.
+    function pointerInput(w, kind, e, button, buttons) {
         const rect = w.canvas.getBoundingClientRect();
         const sx = rect.width > 0 ? w.canvas.width / rect.width : 1;
         const sy = rect.height > 0 ? w.canvas.height / rect.height : 1;
@@ -118,7 +127,7 @@ var SelkaPage = (function () {
             x: Math.floor((e.clientX - rect.left) * sx),
             y: Math.floor((e.clientY - rect.top) * sy),
             button: button,
-            buttons: e.buttons & 7, // 1 left, 2 right, 4 middle, as ours
+            buttons: buttons === undefined ? e.buttons & 7 : buttons, // 1 left, 2 right, 4 middle
             shift: shiftState(e),
             clicks: kind === Kind.motion ? 0 : clicksOf(e),
         });
@@ -140,6 +149,11 @@ var SelkaPage = (function () {
             e.preventDefault();
             activate(w);
             canvas.setPointerCapture(e.pointerId);
+            // A finger or a pen that touches down has not been over the canvas before: the
+            // pointer moves there first, as a mouse would have, so that what it lands on hears of
+            // it before the press.
+            if (e.pointerType !== 'mouse')
+                pointerInput(w, Kind.motion, e, 0, 0);
             pointerInput(w, Kind.press, e, ourButton(e.button));
         });
         canvas.addEventListener('pointermove', function (e) {
@@ -191,14 +205,26 @@ var SelkaPage = (function () {
     // Takes the client area's size from the layout and sizes the canvas to it. A change of a
     // window on screen is reported as `exposed`: resizing cleared the canvas.
     function syncSize(w) {
-        const box = (w.kind === WindowKind.scene ? w.canvas : w.client).getBoundingClientRect();
-        const ratio = pixelRatio();
-        const width = Math.max(0, Math.round(box.width * ratio));
-        const height = Math.max(0, Math.round(box.height * ratio));
+        let width = 0, height = 0;
+        if (w.kind === WindowKind.scene) {
+            // The whole device pixels of the viewport, and the canvas exactly as large, so that
+            // the browser never resamples it where the viewport ends inside a device pixel.
+            [width, height] = viewport();
+            const ratio = pixelRatio();
+            w.canvas.style.width = width / ratio + 'px';
+            w.canvas.style.height = height / ratio + 'px';
+        } else {
+            const box = w.client.getBoundingClientRect();
+            const ratio = pixelRatio();
+            width = Math.max(0, Math.round(box.width * ratio));
+            height = Math.max(0, Math.round(box.height * ratio));
+        }
         if (width === w.width && height === w.height)
             return;
         w.width = width;
         w.height = height;
+        if (w.kind !== WindowKind.scene && w.state === 'normal')
+            w.size = [width, height];
         w.canvas.width = width;
         w.canvas.height = height;
         w.image = null;
@@ -211,12 +237,100 @@ var SelkaPage = (function () {
         w.client.style.height = height + 'px';
     }
 
+    // The glyphs of the title bar's buttons: black on transparent, in pixels of the layout.
+    const glyphs = {
+        minimize: { width: 8, height: 7, path: 'M1 5h6v2H1z' },
+        maximize: { width: 9, height: 9, path: 'M0 0h9v9H0zM1 2v6h7V2z' },
+        restore: { width: 8, height: 9, path: 'M2 0h6v6H6v-4H3V2H2zM0 3h6v6H0zM1 5v3h4V5z' },
+        close: { width: 8, height: 7, path: 'M0 0h2l2 2 2-2h2L5 3.5 8 7H6L4 5 2 7H0l3-3.5z' },
+    };
+    const buttonSize = { width: 16, height: 14 };
+
+    // A title bar button's picture at `scale`, raised or pressed, as a URL: the bevel and the
+    // glyph drawn a pixel of the layout at a time, then every pixel made a square of scale x
+    // scale, so that it stays as sharp as the program's own pictures.
+    function buttonPicture(action, pressed, scale) {
+        const glyph = glyphs[action];
+        const small = document.createElement('canvas');
+        small.width = buttonSize.width;
+        small.height = buttonSize.height;
+        const c = small.getContext('2d');
+        const w = buttonSize.width, h = buttonSize.height;
+        const bevel = pressed ? ['#808080', '#dfdfdf', '#000', '#fff'] : ['#dfdfdf', '#808080', '#fff', '#000'];
+        c.fillStyle = face;
+        c.fillRect(0, 0, w, h);
+        // Two rings, the inner one first: its top-left and bottom-right sides.
+        for (const inset of [2, 1]) {
+            c.fillStyle = bevel[4 - 2 * inset];
+            c.fillRect(0, 0, w, inset);
+            c.fillRect(0, 0, inset, h);
+            c.fillStyle = bevel[5 - 2 * inset];
+            c.fillRect(0, h - inset, w, inset);
+            c.fillRect(w - inset, 0, inset, h);
+        }
+        const mark = document.createElement('canvas');
+        mark.width = glyph.width;
+        mark.height = glyph.height;
+        const m = mark.getContext('2d', { willReadFrequently: true });
+        m.fill(new Path2D(glyph.path), 'evenodd');
+        // Whole pixels only: a pixel is the glyph's where the path covers at least half of it.
+        const image = m.getImageData(0, 0, glyph.width, glyph.height);
+        for (let i = 0; i < image.data.length; i += 4)
+            image.data[i + 3] = image.data[i + 3] >= 128 ? 255 : 0;
+        m.putImageData(image, 0, 0);
+        const shift = pressed ? 1 : 0;
+        c.drawImage(mark, Math.floor((w - glyph.width) / 2) + shift, Math.floor((h - glyph.height) / 2) + shift);
+        const big = document.createElement('canvas');
+        big.width = w * scale;
+        big.height = h * scale;
+        const b = big.getContext('2d');
+        b.imageSmoothingEnabled = false;
+        b.drawImage(small, 0, 0, w * scale, h * scale);
+        return big.toDataURL('image/png');
+    }
+
+    function paintButtons(w) {
+        if (!buttonFaces.has(w.scale))
+            buttonFaces.set(w.scale, {});
+        const faces = buttonFaces.get(w.scale);
+        for (const b of w.title.querySelectorAll('.selka-button')) {
+            const action = b.dataset.action;
+            if (!faces[action])
+                faces[action] = [buttonPicture(action, false, w.scale), buttonPicture(action, true, w.scale)];
+            b.querySelector('.selka-up').src = faces[action][0];
+            b.querySelector('.selka-down').src = faces[action][1];
+        }
+    }
+
+    // A framed window's frame, title bar and icon are drawn at the program's whole-number
+    // scale, like its contents: one pixel of their layout is `scale` device pixels. Its client
+    // area keeps its size in device pixels.
+    function applyScale(w) {
+        if (w.kind === WindowKind.scene)
+            return;
+        const ratio = pixelRatio();
+        w.element.style.setProperty('--selka-unit', w.scale / ratio + 'px');
+        setClientCss(w, w.size[0] / ratio, w.size[1] / ratio);
+        if (w.paintedAt !== w.scale) {
+            w.paintedAt = w.scale;
+            paintButtons(w);
+        }
+    }
+
     function titleButton(w, action, label) {
         const b = document.createElement('div');
         b.className = 'selka-button selka-' + action;
         b.setAttribute('role', 'button');
         b.setAttribute('aria-label', label);
         b.title = label;
+        b.dataset.action = action;
+        for (const state of ['up', 'down']) {
+            const picture = document.createElement('img');
+            picture.className = 'selka-' + state;
+            picture.alt = '';
+            picture.draggable = false;
+            b.appendChild(picture);
+        }
         b.addEventListener('pointerdown', function (e) {
             e.stopPropagation();
             e.preventDefault();
@@ -250,8 +364,10 @@ var SelkaPage = (function () {
         w.element.classList.toggle('selka-maximized', maximized);
         const button = w.element.querySelector('.selka-maximize, .selka-restore');
         button.className = 'selka-button ' + (maximized ? 'selka-restore' : 'selka-maximize');
+        button.dataset.action = maximized ? 'restore' : 'maximize';
         button.title = maximized ? 'Restore' : 'Maximize';
         button.setAttribute('aria-label', button.title);
+        paintButtons(w);
         syncSize(w);
     }
 
@@ -409,8 +525,8 @@ var SelkaPage = (function () {
         w.title = bar;
         w.client = client;
         w.canvas = canvas;
-        const ratio = pixelRatio();
-        setClientCss(w, width / ratio, height / ratio);
+        w.size = [width, height];
+        applyScale(w);
         document.body.appendChild(frame);
         listenToFrame(w);
     }
@@ -430,9 +546,12 @@ var SelkaPage = (function () {
         return [Math.round(r.width * ratio), Math.round(r.height * ratio)];
     }
 
+    // The viewport's whole device pixels (a phone of ratio 2.625, 412 CSS pixels wide, has
+    // 1081.5 of them).
     function viewport() {
         const ratio = pixelRatio();
-        return [Math.round(innerWidth * ratio), Math.round(innerHeight * ratio)];
+        const whole = (css) => Math.max(0, Math.floor(css * ratio + 1e-6));
+        return [whole(innerWidth), whole(innerHeight)];
     }
 
     // The program's place for a window, device pixels, taken when it is first shown.
@@ -461,12 +580,13 @@ var SelkaPage = (function () {
         frame.style.top = Math.min(at.y, Math.max(0, innerHeight - frame.offsetHeight)) + 'px';
     }
 
-    function create(number, kind, title, width, height, owner) {
+    function create(number, kind, title, width, height, owner, scale) {
         if (windows[number])
             return;
         const w = {
             number: number, kind: kind, modal: kind === WindowKind.message, owner: owner,
             shown: false, state: 'normal', width: 0, height: 0, image: null, placed: false,
+            scale: Math.max(1, scale),
         };
         if (kind === WindowKind.scene)
             createScene(w);
@@ -526,6 +646,19 @@ var SelkaPage = (function () {
             activateFront();
     }
 
+    // The program's new scale for a window, with its client size at normal size at that scale.
+    function rescale(number, width, height, scale) {
+        const w = windows[number];
+        if (!w || w.kind === WindowKind.scene)
+            return;
+        w.scale = Math.max(1, scale);
+        w.size = [width, height];
+        applyScale(w);
+        if (w.shown)
+            keepOnScreen(w);
+        syncSize(w);
+    }
+
     function clientSize(number) {
         const w = windows[number];
         return w ? [w.width, w.height] : [0, 0];
@@ -578,23 +711,72 @@ var SelkaPage = (function () {
         push({ kind: Kind.key, window: target.number, key: key, shift: shiftState(e) });
     }
 
+    // A window on screen after the viewport or the window changed size: a modal one centred on
+    // its owner again, another moved back inside the viewport as far as it fits.
+    function keepOnScreen(w) {
+        if (w.modal) {
+            place(w);
+            return;
+        }
+        if (w.state !== 'normal')
+            return;
+        const frame = w.element;
+        frame.style.left = Math.max(0, Math.min(frame.offsetLeft, innerWidth - frame.offsetWidth)) + 'px';
+        frame.style.top = Math.max(0, Math.min(frame.offsetTop, innerHeight - frame.offsetHeight)) + 'px';
+    }
+
+    // The viewport changed (a phone turned, the browser window resized or zoomed): the windows
+    // keep their size in device pixels and their frames' scale, and the program hears of it,
+    // to choose its scale again.
     function onResize() {
+        if (ended)
+            return;
         for (const w of windows) {
-            if (!w || !w.shown)
+            if (!w)
                 continue;
-            if (w.kind !== WindowKind.scene && w.state === 'normal') {
-                const frame = w.element;
-                frame.style.left = Math.min(frame.offsetLeft, Math.max(0, innerWidth - keepVisible)) + 'px';
-                frame.style.top = Math.min(frame.offsetTop, Math.max(0, innerHeight - keepVisible)) + 'px';
-            }
+            applyScale(w);
+            if (!w.shown)
+                continue;
+            keepOnScreen(w);
             syncSize(w);
         }
+        push({ kind: Kind.screenChanged, window: -1 });
+    }
+
+    // A change of the device pixel ratio alone (the page moved to another screen) is a change of
+    // the viewport too.
+    function watchPixelRatio() {
+        const query = matchMedia('(resolution: ' + pixelRatio() + 'dppx)');
+        query.addEventListener('change', function () {
+            onResize();
+            watchPixelRatio();
+        }, { once: true });
+    }
+
+    function notePointerDown(e) {
+        held.add(e.pointerId);
+        notePress(e);
+    }
+
+    function notePointerUp(e) {
+        held.delete(e.pointerId);
+        if (endScreen && held.size === 0)
+            armEndScreen();
     }
 
     function init(buttonFace) {
-        document.documentElement.style.setProperty('--selka-face', hex(buttonFace));
+        face = hex(buttonFace);
+        document.documentElement.style.setProperty('--selka-face', face);
         addEventListener('resize', onResize);
-        addEventListener('pointerdown', notePress, true);
+        watchPixelRatio();
+        addEventListener('pointerdown', notePointerDown, true);
+        addEventListener('pointerup', notePointerUp, true);
+        addEventListener('pointercancel', notePointerUp, true);
+        addEventListener('blur', function () {
+            held.clear();
+            if (endScreen)
+                armEndScreen();
+        });
         addEventListener('keydown', onKey);
     }
 
@@ -616,7 +798,20 @@ var SelkaPage = (function () {
             favicon.href = iconUrl;
     }
 
-    // The quiet end: every window is gone; a line and a link that plays the demo again.
+    // The end screen takes input a moment after every pointer held at the end has come up.
+    function armEndScreen() {
+        const screen = endScreen;
+        endScreen = null;
+        setTimeout(function () {
+            screen.inert = false;
+            screen.classList.add('selka-ready');
+        }, endScreenGraceMs);
+    }
+
+    // The quiet end: every window is gone; a line and a link that plays the demo again. The
+    // press, tap or key that ended the demo must not reach the link: the screen is inert until
+    // the pointers held then are up and the click that follows a tap has passed, and the link
+    // stands in the upper half of the page, clear of where the message window's OK was.
     function end() {
         ended = true;
         queue.length = 0;
@@ -633,7 +828,11 @@ var SelkaPage = (function () {
         p.appendChild(again);
         screen.appendChild(line);
         screen.appendChild(p);
+        screen.inert = true;
         document.body.appendChild(screen);
+        endScreen = screen;
+        if (held.size === 0)
+            armEndScreen();
     }
 
     function text() {
@@ -683,7 +882,7 @@ var SelkaPage = (function () {
 
     return {
         init: init, setIcon: setIcon, create: create, frameSize: frameSize, viewport: viewport,
-        place: setPlace, show: show, destroy: destroy,
+        place: setPlace, show: show, destroy: destroy, rescale: rescale,
         clientSize: clientSize, present: present, pixelRatio: pixelRatio, nextInput: nextInput,
         wait: wait, end: end, fontMetrics: fontMetrics, textWidth: textWidth,
         textCoverage: textCoverage,

@@ -18,6 +18,7 @@ enum class PageKind : std::int32_t {
     minimized = 5,
     close = 6,
     exposed = 7,
+    screen_changed = 8,
 };
 enum class PageKey : std::int32_t { other = 0, enter = 1, space = 2, escape = 3 };
 
@@ -40,9 +41,12 @@ extern "C" {
 void selka_page_init(std::uint32_t button_face);
 void selka_page_set_icon(const std::uint32_t* argb, int width, int height);
 
-// `kind`: 0 scene, 1 inventory, 2 message; `owner` a window number or -1.
+// `kind`: 0 scene, 1 inventory, 2 message; `owner` a window number or -1; `scale` the program's,
+// at which the page draws the window's frame and title bar.
 void selka_page_create(int window, int kind, const char* title, int client_width, int client_height,
-                       int owner);
+                       int owner, int scale);
+// The program's new scale, and the window's client size at normal size at that scale.
+void selka_page_rescale(int window, int client_width, int client_height, int scale);
 // The window's outer size, frame and title bar included.
 void selka_page_frame_size(int window, int* size);
 // The viewport's width and height.

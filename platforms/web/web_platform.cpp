@@ -43,6 +43,8 @@ std::optional<Input::Kind> input_kind(std::int32_t page) {
         return Input::Kind::close;
     case PageKind::exposed:
         return Input::Kind::exposed;
+    case PageKind::screen_changed:
+        return Input::Kind::screen_changed;
     }
     return std::nullopt;
 }
@@ -92,7 +94,7 @@ void WebPlatform::create_window(const WindowOptions& request) {
     const int owner = request.owner ? static_cast<int>(Toplevel(*request.owner).index()) : -1;
     const int window = static_cast<int>(request.id.index());
     selka_page_create(window, kind_number(request.kind), title.c_str(), request.client_width,
-                      request.client_height, owner);
+                      request.client_height, owner, request.scale);
     w.exists = true;
     // The scene fills the viewport from its top-left corner, so the owner's rows are the page's.
     if (request.kind == WindowKind::inventory && request.owner &&
@@ -117,6 +119,11 @@ void WebPlatform::destroy_window(Toplevel id) {
         return;
     selka_page_destroy(static_cast<int>(id.index()));
     w = Window{};
+}
+
+void WebPlatform::rescale_window(Toplevel id, int client_width, int client_height, int scale) {
+    if (m_windows[id.index()].exists)
+        selka_page_rescale(static_cast<int>(id.index()), client_width, client_height, scale);
 }
 
 Canvas WebPlatform::canvas(Toplevel id) {
@@ -171,8 +178,10 @@ PixelRect WebPlatform::usable_area() const {
 std::optional<Input> WebPlatform::take_input() {
     PageInput in{};
     while (selka_page_next_input(&in)) {
-        const Toplevel window = toplevel_at(in.window);
         const std::optional<Input::Kind> kind = input_kind(in.kind);
+        if (kind == Input::Kind::screen_changed)
+            return Input{.kind = *kind};
+        const Toplevel window = toplevel_at(in.window);
         if (!kind || !m_windows[window.index()].exists)
             continue; // a kind we do not know, or input for a window destroyed since
         return Input{.kind = *kind,

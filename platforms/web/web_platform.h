@@ -7,7 +7,9 @@
 // control back to the browser (through Asyncify) until input comes or the instant is reached.
 //
 // Pixels are device pixels: the canvases are sized in them and input is reported in them, and
-// the logical resolution is 96 dots per inch times the page's device pixel ratio.
+// the logical resolution is 96 dots per inch times the page's device pixel ratio. The page draws
+// the in-page windows' frames and title bars at the program's scale, and reports every change of
+// the viewport as `screen_changed`, so that the program follows a phone that is turned.
 
 #include "ui/platform.h"
 
@@ -38,6 +40,7 @@ public:
     void create_window(const WindowOptions& options) override;
     void show_window(Toplevel id) override;
     void destroy_window(Toplevel id) override;
+    void rescale_window(Toplevel id, int client_width, int client_height, int scale) override;
     Canvas canvas(Toplevel id) override;
     void present(Toplevel id, std::span<const PixelRect> rects) override;
     Millis now() override;

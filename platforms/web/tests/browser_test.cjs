@@ -1,7 +1,9 @@
 // Plays the web build in the system's Chromium, headless, from the first frame to the end
 // screen, then once more from its "Play again" link, and a third time to the message box, which
-// the keyboard dismisses, and at a device pixel ratio of 2; it checks what the page shows at each
-// step and keeps a screenshot of each.
+// the keyboard dismisses, and at a device pixel ratio of 2; compares the in-page windows' frames
+// at ratios 1.5 and 2; and plays the road with taps alone on a tablet, on a phone upright and
+// sideways, and on a phone turned during the ride and again while the message is up. It checks
+// what the page shows at each step and keeps a screenshot of each.
 //
 //   node browser_test.cjs SITE_DIR ARTEFACT_DIR            the play-through
 //   node browser_test.cjs SITE_DIR ARTEFACT_DIR --measure N   navigation to the first frame, N times
@@ -14,6 +16,7 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 const { execFileSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
 
@@ -164,8 +167,8 @@ const shown = (page, selector) => page.evaluate((selector) => {
     return !!e && getComputedStyle(e).display !== 'none';
 }, selector);
 
-async function launch(profile) {
-    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+async function launch(profile, extraArgs = []) {
+    const args = [...extraArgs, '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                   '--disable-component-update', '--disable-sync'];
     // Chromium's sandbox cannot start as root; for anyone else it stays on.
     if (process.getuid && process.getuid() === 0)
@@ -179,8 +182,9 @@ async function launch(profile) {
 }
 
 // A page of its own with the instrument in it; what it reports as an error or warning is kept.
-async function openPage(browser, { context, view = viewport, prefix = '' } = {}) {
-    const page = await (context || browser).newPage();
+// In a window of its own (`ownWindow`), it runs beside others: a tab behind another is not drawn.
+async function openPage(browser, { context, view = viewport, prefix = '', ownWindow = false } = {}) {
+    const page = await (context || browser).newPage(ownWindow ? { type: 'window' } : undefined);
     await page.setViewport(view);
     await page.evaluateOnNewDocument(instrument);
     const problems = [];
@@ -200,6 +204,11 @@ async function openPage(browser, { context, view = viewport, prefix = '' } = {})
 }
 
 const ok = (what) => console.log(`ok - ${what}`);
+
+const endScreenReady = (page) => waitFor('the end screen to take input', () => page.evaluate(() => {
+    const e = document.querySelector('.selka-end');
+    return e && e.classList.contains('selka-ready') && !e.inert;
+}));
 
 const firstFrame = (page) => waitFor('the first frame', () => page.evaluate(() => window.selkaActivity.firstFrame), 10000);
 
@@ -346,6 +355,7 @@ async function playThrough({ page, problems, shot }, url) {
 async function playAgain({ page, problems, shot }) {
     const frameSelector = '.selka-window[data-window="1"]';
 
+    await endScreenReady(page);
     const link = await rect(page, '.selka-end a');
     await Promise.all([page.waitForNavigation(), page.mouse.click(centre(link).x, centre(link).y)]);
     await firstFrame(page);
@@ -502,6 +512,345 @@ async function doubleDensity(browser, url) {
     await page.close();
 }
 
+// A screenshot's pixels, 0x00RRGGBB each: the PNG that Chromium writes (8 bits a channel, RGB or
+// RGBA, not interlaced) decoded.
+function decodePng(png) {
+    const buf = Buffer.from(png);
+    let width = 0, height = 0, channels = 0;
+    const data = [];
+    for (let at = 8; at < buf.length;) {
+        const length = buf.readUInt32BE(at);
+        const type = buf.toString('ascii', at + 4, at + 8);
+        const body = buf.subarray(at + 8, at + 8 + length);
+        if (type === 'IHDR') {
+            width = body.readUInt32BE(0);
+            height = body.readUInt32BE(4);
+            channels = { 2: 3, 6: 4 }[body[9]];
+            if (body[8] !== 8 || !channels || body[12] !== 0)
+                throw new Error('a PNG this test cannot read');
+        } else if (type === 'IDAT') {
+            data.push(body);
+        }
+        at += 12 + length;
+    }
+    const raw = zlib.inflateSync(Buffer.concat(data));
+    const stride = width * channels;
+    const out = Buffer.alloc(stride * height);
+    for (let y = 0; y < height; ++y) {
+        const filter = raw[y * (stride + 1)];
+        const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+        for (let i = 0; i < stride; ++i) {
+            const a = i >= channels ? out[y * stride + i - channels] : 0;
+            const b = y > 0 ? out[(y - 1) * stride + i] : 0;
+            const c = i >= channels && y > 0 ? out[(y - 1) * stride + i - channels] : 0;
+            const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+            const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+            out[y * stride + i] = (line[i] + predicted) & 0xFF;
+        }
+    }
+    const at = (x, y) => {
+        const i = y * stride + x * channels;
+        return out[i] << 16 | out[i + 1] << 8 | out[i + 2];
+    };
+    // The pixels of a rectangle, row by row.
+    const region = (r) => {
+        const list = [];
+        for (let y = r.y; y < r.y + r.height; ++y)
+            for (let x = r.x; x < r.x + r.width; ++x)
+                list.push(at(x, y));
+        return list;
+    };
+    return { width, height, at, region };
+}
+
+// The bounding box of the pixels of `r` in `image` for which `predicate` holds.
+function inkBox(image, r, predicate) {
+    let left = Infinity, top = Infinity, right = -1, bottom = -1;
+    for (let y = r.y; y < r.y + r.height; ++y)
+        for (let x = r.x; x < r.x + r.width; ++x)
+            if (predicate(image.at(x, y))) {
+                left = Math.min(left, x), top = Math.min(top, y);
+                right = Math.max(right, x + 1), bottom = Math.max(bottom, y + 1);
+            }
+    return right < 0 ? null : { x: left, y: top, width: right - left, height: bottom - top };
+}
+
+// A page rectangle in CSS pixels as the device pixels it covers.
+const devicePixels = (r, ratio) => {
+    const x = Math.round(r.x * ratio), y = Math.round(r.y * ratio);
+    return { x, y, width: Math.round((r.x + r.width) * ratio) - x, height: Math.round((r.y + r.height) * ratio) - y };
+};
+
+// Where a point of the layout (pixels at 96 dpi) of a canvas is on the page, in CSS pixels: the
+// middle of the square of device pixels it becomes at `scale`.
+async function onPage(page, selector, point, scale) {
+    return page.evaluate((selector, p, scale) => {
+        const canvas = document.querySelector(selector);
+        const r = canvas.getBoundingClientRect();
+        const ratio = window.devicePixelRatio;
+        return { x: r.left + (p.x * scale + scale / 2) / ratio, y: r.top + (p.y * scale + scale / 2) / ratio };
+    }, selector, point, scale);
+}
+
+// Taps a point of a canvas's layout, after checking that it is on the screen and that nothing
+// covers it there.
+async function tap(page, selector, point, scale, what) {
+    const at = await onPage(page, selector, point, scale);
+    const seen = await page.evaluate((selector, at) => {
+        const hit = document.elementFromPoint(at.x, at.y);
+        return {
+            inside: at.x >= 0 && at.y >= 0 && at.x < innerWidth && at.y < innerHeight,
+            hit: !!hit && hit === document.querySelector(selector),
+        };
+    }, selector, at);
+    check(seen.inside, `${what} is on the screen (${at.x.toFixed(1)}, ${at.y.toFixed(1)})`);
+    check(seen.hit, `${what} can be tapped: nothing covers it`);
+    await page.touchscreen.tap(at.x, at.y);
+    return at;
+}
+
+const scale = (view) => Math.max(1, Math.min(Math.floor(view.deviceScaleFactor + 0.5),
+                                             Math.floor(view.width * view.deviceScaleFactor / 640),
+                                             Math.floor(view.height * view.deviceScaleFactor / 480)));
+const sceneCanvas = 'canvas.selka-scene';
+const dialogCanvas = '.selka-dialog canvas';
+const atScale = (r, s) => ({ x: s * r.x, y: s * r.y, width: s * r.width, height: s * r.height });
+
+// The scene's canvas has the viewport's device pixels and shows its picture at `s`: the top-left
+// corner of the background (which nothing covers) is `corner` at that scale, and beyond the
+// picture lies the button face.
+async function expectSceneAt(page, s, corner, what) {
+    const size = await page.evaluate((selector) => {
+        const c = document.querySelector(selector);
+        return [c.width, c.height, Math.floor(innerWidth * devicePixelRatio), Math.floor(innerHeight * devicePixelRatio)];
+    }, sceneCanvas);
+    check(size[0] === size[2] && size[1] === size[3], `${what}: the scene fills the viewport (${size})`);
+    const shown = await scenePixels(page, { x: 0, y: 0, width: 40 * s, height: 30 * s });
+    check(shown.every((p, i) => p === corner[Math.floor(Math.floor(i / (40 * s)) / s) * 40 + Math.floor((i % (40 * s)) / s)]),
+          `${what}: the picture is drawn at scale ${s}`);
+    const beyond = await scenePixels(page, { x: 640 * s + 2, y: 480 * s + 2, width: 8, height: 8 });
+    check(beyond.every((p) => p === buttonFace), `${what}: the button face beyond the picture at scale ${s}`);
+}
+
+// The road with taps alone on a touch screen: a tap on the board names it and gives its remark,
+// a double tap takes it, a tap on "Inventory" opens the inventory, a tap on its board starts the
+// ride, and a tap on the message's OK ends the demo; the end screen then stays. `duringRide`, when
+// given, acts once the ride is under way and returns the scale to go on at.
+async function playByTouch(browser, url, { view, name, duringRide, duringMessage }) {
+    const prefix = `${name.replace(/ /g, "-")}-`;
+    const { page, problems, shot } = await openPage(browser, { view: { ...view, isMobile: true, hasTouch: true }, prefix, ownWindow: true });
+    let s = scale(view);
+    const navigations = [];
+    page.on('framenavigated', (f) => navigations.push(f.url()));
+    await page.goto(url);
+    await firstFrame(page);
+    const at = (r) => atScale(r, s);
+    const corner = await scenePixels(page, { x: 0, y: 0, width: 40, height: 30 }); // scale 1 or not: see below
+    const initial = {
+        hover: await scenePixels(page, at(scene.hoverLabel)),
+        remark: await scenePixels(page, at(scene.remark)),
+        board: await scenePixels(page, at(scene.board)),
+        ride: await scenePixels(page, at(scene.rideRow)),
+    };
+    // The background's corner at scale 1, for comparing: every s-th pixel of what is shown.
+    const cornerAtOne = s === 1 ? corner : (await scenePixels(page, { x: 0, y: 0, width: 40 * s, height: 30 * s }))
+        .filter((p, i) => Math.floor(i / (40 * s)) % s === 0 && (i % (40 * s)) % s === 0);
+    await expectSceneAt(page, s, cornerAtOne, 'at the start');
+
+    // One tap: the pointer comes to the board first, so the hover label names it.
+    await tap(page, sceneCanvas, centre(scene.board), s, 'the board');
+    await waitFor('the hover label', async () => !same(await scenePixels(page, at(scene.hoverLabel)), initial.hover));
+    await waitFor('the remark', async () => !same(await scenePixels(page, at(scene.remark)), initial.remark));
+    check(count(await scenePixels(page, at(scene.hoverLabel)), whiteish) > 20 * s * s, 'the hover label names the board');
+    await shot('tap-names-the-board');
+    ok(`${name}: a tap on the board names it in the hover label and gives its remark`);
+
+    // A double tap takes it, and the page neither zooms, scrolls nor selects anything.
+    await sleep(600); // the next tap is no double tap with the one above
+    await tap(page, sceneCanvas, centre(scene.board), s, 'the board');
+    await tap(page, sceneCanvas, centre(scene.board), s, 'the board, again');
+    await waitFor('the board to go', async () => !same(await scenePixels(page, at(scene.board)), initial.board));
+    const still = await page.evaluate(() => ({
+        zoom: visualViewport.scale, scrolled: scrollX + scrollY + visualViewport.offsetLeft + visualViewport.offsetTop,
+        selected: String(getSelection()),
+        touchAction: getComputedStyle(document.querySelector('canvas.selka-scene')).touchAction,
+        userSelect: getComputedStyle(document.body).userSelect,
+    }));
+    check(still.zoom === 1 && still.scrolled === 0 && still.selected === '', `the double tap neither zooms, scrolls nor selects (${JSON.stringify(still)})`);
+    check(still.touchAction === 'none' && still.userSelect === 'none', `the scene takes touch as it comes (${JSON.stringify(still)})`);
+    await shot('double-tap-takes-the-board');
+    ok(`${name}: a double tap takes the board; the page does not zoom, scroll or select`);
+
+    const frameSelector = '.selka-window[data-window="1"]';
+    await tap(page, sceneCanvas, centre(scene.inventoryLabel), s, '"Inventory"');
+    await waitFor('the inventory window', () => shown(page, frameSelector));
+    const frame = await rect(page, frameSelector);
+    check(frame.x >= 0 && frame.y >= 0 && frame.x + frame.width <= view.width && frame.y + frame.height <= view.height,
+          `the inventory is on the screen (${JSON.stringify(frame)})`);
+    await tap(page, inventoryCanvas, centre(inventoryBoard), s, 'the board in the inventory');
+    const rideAt = Date.now();
+    await waitFor('the ride', async () => !same(await scenePixels(page, at(scene.rideRow)), initial.ride));
+    await sleep(500);
+    await shot('ride');
+    ok(`${name}: taps on "Inventory" and on the board in it start the ride`);
+
+    if (duringRide) {
+        s = await duringRide({ page, shot, cornerAtOne, frameSelector });
+        const before = await scenePixels(page, atScale(scene.rideRow, s));
+        await sleep(300);
+        check(!same(await scenePixels(page, atScale(scene.rideRow, s)), before), 'the ride goes on at the new scale');
+    }
+
+    await waitFor('the message box', () => shown(page, '.selka-dialog'), 8000);
+    const messageAfter = Date.now() - rideAt;
+    check(messageAfter >= 4900 && messageAfter <= 5800, `the message comes about 5.1 s after the tap (${messageAfter} ms)`);
+    await shot('message');
+    if (duringMessage)
+        s = await duringMessage({ page, shot });
+
+    // OK, where it is on the screen: centred, its bottom 12 pixels of the layout above the client
+    // area's. The end screen then stays: the click that follows the tap does not play again.
+    const box = await page.evaluate((selector) => {
+        const c = document.querySelector(selector);
+        return { width: c.width, height: c.height };
+    }, dialogCanvas);
+    const ok_ = { x: box.width / s / 2, y: box.height / s - okFromBottom };
+    const okOnPage = await onPage(page, dialogCanvas, ok_, s);
+    const okRect = { x: okOnPage.x - 75 * s / view.deviceScaleFactor / 2, y: okOnPage.y - 23 * s / view.deviceScaleFactor / 2,
+                     width: 75 * s / view.deviceScaleFactor, height: 23 * s / view.deviceScaleFactor };
+    await page.evaluate(() => { window.selkaSamePage = true; });
+    await tap(page, dialogCanvas, ok_, s, 'OK');
+    await waitFor('the end screen', () => page.evaluate(() => !!document.querySelector('.selka-end')));
+    await sleep(1000);
+    const end = await page.evaluate(() => ({
+        same: window.selkaSamePage === true,
+        text: document.querySelector('.selka-end') && document.querySelector('.selka-end').textContent,
+    }));
+    check(end.same && navigations.length === 1 && end.text.includes('The demo has ended.'),
+          `the end screen stays after the tap on OK (${JSON.stringify(end)}, navigations ${navigations.length})`);
+    const link = await rect(page, '.selka-end a');
+    const apart = link.x + link.width <= okRect.x || okRect.x + okRect.width <= link.x ||
+        link.y + link.height <= okRect.y || okRect.y + okRect.height <= link.y;
+    check(apart, `"Play again" does not stand where OK stood (${JSON.stringify(link)}, ${JSON.stringify(okRect)})`);
+    await shot('end');
+    ok(`${name}: a tap on OK shows the end screen, which is still there 1 s later`);
+
+    // Once it takes input, a tap on its link plays again.
+    await endScreenReady(page);
+    const linkAt = centre(link);
+    await Promise.all([page.waitForNavigation(), page.touchscreen.tap(linkAt.x, linkAt.y)]);
+    await firstFrame(page);
+    ok(`${name}: then a tap on "Play again" plays again`);
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+}
+
+const tablet = { width: 1024, height: 768, deviceScaleFactor: 2 };
+const phoneUpright = { width: 412, height: 915, deviceScaleFactor: 2.625 };
+const phoneSideways = { width: 915, height: 412, deviceScaleFactor: 2.625 };
+
+// Turned upright during the ride: the scene and the inventory are drawn again at scale 1; and
+// turned back sideways while the message is up, the message window is laid out again at 2.
+async function turnedPhone(browser, url) {
+    const duringRide = async ({ page, shot, cornerAtOne, frameSelector }) => {
+        await page.setViewport({ ...phoneUpright, isMobile: true, hasTouch: true });
+        const s = scale(phoneUpright);
+        await waitFor('the scene at the new scale', async () => {
+            const size = await page.evaluate((c) => document.querySelector(c).width, sceneCanvas);
+            return size === Math.floor(phoneUpright.width * phoneUpright.deviceScaleFactor);
+        });
+        await sleep(100);
+        await expectSceneAt(page, s, cornerAtOne, 'turned upright');
+        const inventory = await page.evaluate((c) => [document.querySelector(c).width, document.querySelector(c).height], inventoryCanvas);
+        check(inventory.join() === [inventoryClient.width, inventoryClient.height].join(), `the inventory is drawn again at scale 1 (${inventory})`);
+        check(count(await pixels(page, inventoryCanvas, inventoryBoard), (p) => p !== buttonFace) > 1000, 'the board is in the inventory at scale 1');
+        const frame = await rect(page, frameSelector);
+        check(frame.x >= 0 && frame.y >= 0 && frame.x + frame.width <= phoneUpright.width && frame.y + frame.height <= phoneUpright.height,
+              `the inventory is on the screen after the turn (${JSON.stringify(frame)})`);
+        await shot('turned-upright');
+        ok('phone turned upright during the ride: the scene and the inventory drawn again at scale 1');
+        return s;
+    };
+    const duringMessage = async ({ page, shot }) => {
+        const small = await page.evaluate((c) => document.querySelector(c).width, dialogCanvas);
+        await page.setViewport({ ...phoneSideways, isMobile: true, hasTouch: true });
+        const s = scale(phoneSideways);
+        const large = await waitFor('the message window at scale 2', async () => {
+            const width = await page.evaluate((c) => document.querySelector(c).width, dialogCanvas);
+            return width > small && width;
+        });
+        check(large >= 1.8 * small && large <= 2.2 * small, `the message window grows to scale 2 (${small} to ${large})`);
+        const dialog = await rect(page, '.selka-dialog');
+        check(dialog.x >= 0 && dialog.y >= 0 && dialog.x + dialog.width <= phoneSideways.width && dialog.y + dialog.height <= phoneSideways.height,
+              `the message window is on the screen after the turn (${JSON.stringify(dialog)})`);
+        await sleep(100);
+        await shot('message-turned-sideways');
+        ok('phone turned sideways while the message is up: the message window laid out again at scale 2');
+        return s;
+    };
+    await playByTouch(browser, url, { view: phoneSideways, name: 'phone turned', duringRide, duringMessage });
+}
+
+// At a device pixel ratio of 1.5 the page draws at scale 2, as at 2: the inventory's frame, title
+// text and icon are drawn at that scale too, the same in device pixels at either ratio, the icon
+// with every pixel a 2 x 2 square. The browser runs at the ratio, as on such a screen: the
+// emulated ratio of the other checks lays pages out in whole CSS pixels, which no screen does.
+async function fractionalRatio(url) {
+    const seen = {};
+    for (const ratio of [2, 1.5]) {
+        const view = { ...viewport, deviceScaleFactor: ratio };
+        const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'selka-chromium-'));
+        const browser = await launch(profile, [`--force-device-scale-factor=${ratio}`]);
+        const { page, problems, shot } = await openPage(browser, { view: { ...viewport, deviceScaleFactor: 0 }, prefix: `ratio${ratio}-` });
+        check(await page.evaluate(() => devicePixelRatio) === ratio, `the browser runs at ratio ${ratio}`);
+        await page.goto(url);
+        await firstFrame(page);
+        const s = scale(view);
+        check(s === 2, `the page draws at scale 2 at ratio ${ratio}`);
+        const board = centre(scene.board), label = centre(scene.inventoryLabel);
+        await page.mouse.click(board.x * s / ratio, board.y * s / ratio, { count: 2 });
+        await page.mouse.click(label.x * s / ratio, label.y * s / ratio);
+        const frameSelector = '.selka-window[data-window="1"]';
+        await waitFor('the inventory window', () => shown(page, frameSelector));
+        await page.mouse.move(1, 1); // no hover over the title bar's buttons
+        await sleep(100);
+        const parts = {};
+        for (const [name, selector] of [['frame', frameSelector], ['title', `${frameSelector} .selka-title`],
+                                        ['icon', `${frameSelector} .selka-icon`], ['caption', `${frameSelector} .selka-caption`],
+                                        ['close', `${frameSelector} .selka-close`]])
+            parts[name] = devicePixels(await rect(page, selector), ratio);
+        const image = decodePng(await page.screenshot());
+        check(image.width === viewport.width * ratio, `the screenshot has the device's pixels (${image.width})`);
+        seen[ratio] = {
+            parts,
+            icon: image.region(parts.icon),
+            caption: inkBox(image, parts.caption, whiteish),
+            close: inkBox(image, parts.close, (p) => p === 0),
+        };
+        await shot('inventory');
+        check(problems.length === 0, problems.join('\n'));
+        await browser.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+    }
+    const [a, b] = [seen[2], seen[1.5]];
+    for (const name of ['frame', 'title', 'icon', 'close'])
+        check(a.parts[name].width === b.parts[name].width && a.parts[name].height === b.parts[name].height,
+              `the ${name} has the same device pixels at ratios 2 and 1.5 (${JSON.stringify(a.parts[name])}, ${JSON.stringify(b.parts[name])})`);
+    check(a.parts.title.height === 36 && a.parts.icon.width === 32 && a.parts.frame.width === 2 * inventoryClient.width + 16,
+          `the frame is drawn at scale 2 (${JSON.stringify(a.parts)})`);
+    // Near: the title bar's gradient shows through the icon's transparent pixels, dithered.
+    const near = (p, q) => [16, 8, 0].every((shift) => Math.abs((p >> shift & 0xFF) - (q >> shift & 0xFF)) <= 8);
+    const apart = a.icon.filter((p, i) => !near(p, b.icon[i])).length;
+    check(a.icon.length === b.icon.length && apart === 0, `the icon has the same pixels at ratios 2 and 1.5 (${apart} differ)`);
+    const icon = b.icon, w = b.parts.icon.width;
+    check(icon.every((p, i) => near(p, icon[(Math.floor(i / w) & ~1) * w + ((i % w) & ~1)])), 'at ratio 1.5 every pixel of the icon is a 2 x 2 square');
+    check(a.caption && b.caption && Math.abs(a.caption.height - b.caption.height) <= 1 && Math.abs(a.caption.width - b.caption.width) <= 2,
+          `the title text has the same size at ratios 2 and 1.5 (${JSON.stringify(a.caption)}, ${JSON.stringify(b.caption)})`);
+    check(a.close && b.close && a.close.width === b.close.width && a.close.height === b.close.height,
+          `the close button's cross has the same size at ratios 2 and 1.5 (${JSON.stringify(a.close)}, ${JSON.stringify(b.close)})`);
+    ok(`at ratio 1.5 the inventory's frame, title (text ${b.caption.width} x ${b.caption.height}) and icon are drawn at scale 2, as at ratio 2`);
+}
+
 // Navigation to the first frame on a fresh page and cache, `runs` times.
 async function measure(browser, url, runs) {
     const times = [];
@@ -537,6 +886,15 @@ async function main() {
         await playAgain(session);
         await endByKeyboard(session, url);
         await doubleDensity(browser, url);
+        await fractionalRatio(url);
+        // The touch screens side by side, each in a page of its own: most of their time is the
+        // ride's.
+        await Promise.all([
+            playByTouch(browser, url, { view: tablet, name: 'tablet' }),
+            playByTouch(browser, url, { view: phoneUpright, name: 'phone upright' }),
+            playByTouch(browser, url, { view: phoneSideways, name: 'phone sideways' }),
+            turnedPhone(browser, url),
+        ]);
         console.log('browser test: all checks passed');
         return 0;
     } catch (e) {
