@@ -191,6 +191,7 @@ struct WaylandPlatform::Client {
     wayland::ClickCounter clicks;
 
     std::array<struct sigaction, quit_signals.size()> previous_actions{};
+    bool signals_caught = false;
 
     ~Client();
     bool connect(std::string& why);
@@ -577,6 +578,7 @@ bool Client::connect(std::string& why) {
     action.sa_handler = on_quit_signal;
     sigemptyset(&action.sa_mask);
     quit_asked = 0;
+    signals_caught = true;
     for (std::size_t i = 0; i < quit_signals.size(); ++i) {
         sigaction(quit_signals[i], &action, &previous_actions[i]);
         // A program started in the background of a script has SIGINT ignored: it stays so.
@@ -822,8 +824,9 @@ Client::~Client() {
         wl_display_flush(display);
         wl_display_disconnect(display);
     }
-    for (std::size_t i = 0; i < quit_signals.size(); ++i)
-        sigaction(quit_signals[i], &previous_actions[i], nullptr);
+    if (signals_caught)
+        for (std::size_t i = 0; i < quit_signals.size(); ++i)
+            sigaction(quit_signals[i], &previous_actions[i], nullptr);
 }
 
 void Client::fault() const {
