@@ -195,6 +195,12 @@ struct WaylandPlatform::Client {
 
     ~Client();
     bool connect(std::string& why);
+    // Why the connection failed: the compositor's word on a protocol error, else that it closed.
+    std::string closed_why() const {
+        if (wl_display_get_error(display) == EPROTO && !wayland_log.empty())
+            return "it closed the connection: " + wayland_log;
+        return "it closed the connection";
+    }
     void choose_scale();
     void find_usable_area();
     void load_cursor();
@@ -556,7 +562,7 @@ bool Client::connect(std::string& why) {
     registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, this);
     if (wl_display_roundtrip(display) < 0) {
-        why = "the compositor closed the connection";
+        why = closed_why();
         return false;
     }
     if (!compositor || !shm || !wm_base) {
@@ -570,7 +576,7 @@ bool Client::connect(std::string& why) {
         }
     // The outputs' modes and scales, the seat's pointer and keyboard.
     if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
-        why = "the compositor closed the connection";
+        why = closed_why();
         return false;
     }
 
