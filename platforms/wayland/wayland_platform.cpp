@@ -252,7 +252,7 @@ struct WaylandPlatform::Client {
 
     void set_cursor(std::string_view shape = "left_ptr");
     void apply_size(Window& w);
-    void set_fixed_size(Window& w);
+    void set_size_hints(Window& w);
     Canvas whole(Window& w);
     void put_on_screen(Window& w, std::span<const PixelRect> client_rects);
     void pointer_moved();
@@ -326,7 +326,7 @@ void decoration_configure(void* data, zxdg_toplevel_decoration_v1*, std::uint32_
     if (server == w->server_frame)
         return;
     w->server_frame = server;
-    w->client->set_fixed_size(*w);
+    w->client->set_size_hints(*w);
 }
 const zxdg_toplevel_decoration_v1_listener decoration_listener = {decoration_configure};
 
@@ -906,10 +906,22 @@ void Client::apply_size(Window& w) {
     w.height = to_device(w.logical_height);
 }
 
-// The message window's size is fixed: the compositor is told so, frame included.
-void Client::set_fixed_size(Window& w) {
-    if (w.kind != WindowKind::message || !w.toplevel)
+// The sizes the compositor is told, frame included: the message window's is fixed; a framed
+// inventory is no smaller than its frame's buttons need.
+void Client::set_size_hints(Window& w) {
+    if (!w.toplevel || w.kind == WindowKind::scene)
         return;
+    if (w.kind == WindowKind::inventory) {
+        apply_size(w);
+        const FrameSize least =
+            w.framed ? min_frame_size(FrameKind::inventory, frame_scale) : FrameSize{};
+        auto logical = [this](int screen) {
+            return fractional ? to_logical(screen) : (screen + buffer_scale - 1) / buffer_scale;
+        };
+        xdg_toplevel_set_min_size(w.toplevel, least.width ? logical(least.width) : 0,
+                                  least.height ? logical(least.height) : 0);
+        return;
+    }
     const int old_width = w.width, old_height = w.height;
     const int configured_width = w.configured_width, configured_height = w.configured_height;
     w.configured_width = w.configured_height = 0;
@@ -1073,11 +1085,12 @@ void WaylandPlatform::create_window(const WindowOptions& request) {
         xdg_toplevel_set_maximized(w.toplevel);
         break;
     case WindowKind::inventory:
+        m->set_size_hints(w);
         break;
     case WindowKind::message: {
         // A child of its owner, of a fixed size: compositors keep it above the owner, and tiling
         // ones float it.
-        m->set_fixed_size(w);
+        m->set_size_hints(w);
         if (request.owner) {
             const Window& owner = m->windows.at(Toplevel(*request.owner).index());
             if (owner.exists && owner.toplevel)
