@@ -603,13 +603,15 @@ bool Client::connect(std::string& why) {
 // its text and pictures at the scale that fits: sharp, as on X11 with the same Xft.dpi.
 //
 // On an output scaled by a fraction (1.5, told by the output's mode against its logical size in
-// xdg-output), the compositor would otherwise scale buffers of the next whole scale down (2 to
-// 1.5: every fourth row of each picture pixel lost, the text blurred) or of 1 up (rows of one and
-// two pixels in turn). Where it offers viewports, the buffers instead have the output's own
-// pixels, one to each of the screen's, shown through a viewport at the logical size: the
-// compositor does not resample them, and the core draws at its whole scale for 96 x 1.5 dpi (2,
-// where the scene fits), so every picture pixel is an even 2 x 2 square and the text is set at
-// the size the desktop asks for, as on X11 at Xft.dpi 144.
+// xdg-output), the compositor would otherwise scale buffers of the next whole scale down, 2 to
+// 1.5: every fourth row and column of the picture and of the text dropped (KWin 5.27, nearest
+// filtering: strokes of uneven width) or all of it blurred (a linear filter); or buffers of 1 up:
+// rows of one and two pixels in turn. Where it offers viewports, the buffers instead have the
+// output's own pixels, one to each of the screen's, shown through a viewport at the logical size
+// (wp_fractional_scale_v1 would only tell the same fraction again): the compositor does not
+// resample them, and the core draws at its whole scale for 96 x 1.5 dpi (2 where the scene fits),
+// so every picture pixel is an even 2 x 2 square and the text is set sharp at 192 dpi, a third
+// larger than the desktop's own, as on X11 at Xft.dpi 144.
 void Client::choose_scale() {
     if (outputs.empty())
         return;
