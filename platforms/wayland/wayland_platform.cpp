@@ -612,6 +612,10 @@ bool Client::connect(std::string& why) {
 // resample them, and the core draws at its whole scale for 96 x 1.5 dpi (2 where the scene fits),
 // so every picture pixel is an even 2 x 2 square and the text is set sharp at 192 dpi, a third
 // larger than the desktop's own, as on X11 at Xft.dpi 144.
+//
+// The scale is the first output's, for the whole run, as the core draws at one scale. (The
+// surface's own preferred_buffer_scale is wl_surface version 6, newer than Debian 12's
+// libwayland 1.21.)
 void Client::choose_scale() {
     if (outputs.empty())
         return;
@@ -1091,7 +1095,8 @@ void WaylandPlatform::create_window(const WindowOptions& request) {
         break;
     case WindowKind::message: {
         // A child of its owner, of a fixed size: compositors keep it above the owner, and tiling
-        // ones float it.
+        // ones float it. (Marking it modal takes xdg-dialog-v1, which Debian 12's
+        // wayland-protocols 1.31 does not have yet.)
         m->set_size_hints(w);
         if (request.owner) {
             const Window& owner = m->windows.at(Toplevel(*request.owner).index());
