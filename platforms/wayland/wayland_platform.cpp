@@ -167,6 +167,8 @@ struct WaylandPlatform::Client {
     int frame_scale = 1;
 
     std::array<Window, toplevel_count> windows{};
+    // The activation tokens asked for and not yet come, by window.
+    std::array<xdg_activation_token_v1*, toplevel_count> activation_tokens{};
     std::deque<Input> queue;
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
 
@@ -532,17 +534,17 @@ const wl_registry_listener registry_listener = {registry_global, registry_global
 
 // An activation token asked for to bring a window to the front: once it comes, the window is
 // activated with it, if it still exists.
-struct Activation {
-    Client* client;
-    Toplevel id;
-};
 void activation_done(void* data, xdg_activation_token_v1* token, const char* text) {
-    auto* a = static_cast<Activation*>(data);
-    Window& w = a->client->windows.at(a->id.index());
-    if (w.exists && w.surface)
-        xdg_activation_v1_activate(a->client->activation, text, w.surface);
+    auto* c = static_cast<Client*>(data);
+    for (std::size_t i = 0; i < c->activation_tokens.size(); ++i) {
+        if (c->activation_tokens[i] != token)
+            continue;
+        Window& w = c->windows[i];
+        if (w.exists && w.surface)
+            xdg_activation_v1_activate(c->activation, text, w.surface);
+        c->activation_tokens[i] = nullptr;
+    }
     xdg_activation_token_v1_destroy(token);
-    delete a;
 }
 const xdg_activation_token_v1_listener activation_listener = {activation_done};
 
@@ -816,6 +818,9 @@ Client::~Client() {
             zxdg_output_v1_destroy(o.xdg_output);
         wl_output_release(o.output);
     }
+    for (xdg_activation_token_v1* token : activation_tokens)
+        if (token)
+            xdg_activation_token_v1_destroy(token);
     if (activation)
         xdg_activation_v1_destroy(activation);
     if (output_manager)
@@ -1027,8 +1032,12 @@ void Client::destroy(Window& w) {
 void Client::activate(Window& w) {
     if (!activation || !w.surface)
         return;
+    xdg_activation_token_v1*& pending = activation_tokens.at(w.id.index());
+    if (pending)
+        xdg_activation_token_v1_destroy(pending);
     xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(activation);
-    xdg_activation_token_v1_add_listener(token, &activation_listener, new Activation{this, w.id});
+    pending = token;
+    xdg_activation_token_v1_add_listener(token, &activation_listener, this);
     if (seat && last_serial)
         xdg_activation_token_v1_set_serial(token, last_serial, seat);
     if (keyboard_window && keyboard_window->surface)
