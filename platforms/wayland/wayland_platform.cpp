@@ -994,7 +994,9 @@ void Client::allocate(Window& w) {
     close(fd);
     w.memory = memory;
     w.memory_size = frame * 2;
-    std::fill_n(static_cast<std::uint32_t*>(memory), frame * 2 / 4,
+    // Only the first buffer is filled: the pages of the second are not touched (and take no
+    // memory) until it is needed.
+    std::fill_n(static_cast<std::uint32_t*>(memory), frame / 4,
                 WaylandPlatform::classic_button_face);
     w.pair.reset({0, 0, w.width, w.height});
     w.frame_dirty = true;
@@ -1169,7 +1171,6 @@ Canvas Client::whole(Window& w) {
         allocate(w);
         w.frame_dirty = frame_dirty;
         std::copy(keep.begin(), keep.end(), w.buffers[0].pixels);
-        std::copy(keep.begin(), keep.end(), w.buffers[1].pixels);
     }
     Buffer& into = w.buffers[static_cast<std::size_t>(*w.pair.next())];
     const std::span<const PixelRect> catch_up = w.pair.begin_drawing();
