@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays the real Selka under weston, nested in a private Xvfb, in both of its modes: as a Wayland
-# client (SDL's Wayland driver), and as an X client of weston's Xwayland. xdotool on the Xvfb
+# client (our own Wayland layer), and as an X client of weston's Xwayland. xdotool on the Xvfb
 # drives weston's pointer and keyboard; screenshots of the Xvfb show what weston shows. They go to
 # ARTEFACT_DIR (wayland-*.png, xwayland-*.png).
 #
@@ -60,19 +60,24 @@ click_at() { # click_at X Y [CLICKS]
     last_press_ns=$(date +%s%N)
 }
 
-# The Xvfb is taller than weston's window, so that the pointer can enter it: weston's x11 backend
-# places its pointer where the X pointer entered, then moves it by each motion's difference.
+# w_start [WIDTH HEIGHT SCALE]: Xvfb and weston with an output of WIDTH x HEIGHT logical pixels
+# (1024x768) at SCALE (1), its panel PANEL pixels of the screen high. The Xvfb is taller than
+# weston's window, so that the pointer can enter it: weston's x11 backend places its pointer where
+# the X pointer entered, then moves it by each motion's difference.
 w_start() {
+    local width=${1:-1024} height=${2:-768} scale=${3:-1}
     X_TMP=$(mktemp -d /tmp/selka-wayland.XXXXXX)
     trap x_stop EXIT
-    Xvfb -displayfd 3 -screen 0 1024x800x24 -dpi 96 -nolisten tcp 3>"$X_TMP/display" \
+    panel=$((32 * scale))
+    Xvfb -displayfd 3 -screen 0 $((width * scale))x$((height * scale + 32))x24 -dpi 96 -nolisten tcp 3>"$X_TMP/display" \
         >"$X_TMP/xvfb.log" 2>&1 &
     X_PIDS+=($!)
     x_wait 10 test -s "$X_TMP/display" || x_die "Xvfb did not start: $(cat "$X_TMP/xvfb.log")"
     export DISPLAY=":$(head -n1 "$X_TMP/display")"
     export XDG_RUNTIME_DIR="$X_TMP/runtime"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
-    setsid weston --no-config --backend=x11-backend.so --width=1024 --height=768 --xwayland \
+    setsid weston --no-config --backend=x11-backend.so --width="$width" --height="$height" \
+        --scale="$scale" --xwayland \
         --socket=wayland-selka --idle-time=0 --log="$X_TMP/weston.log" >"$X_TMP/weston.out" 2>&1 &
     X_PIDS+=($!)
     x_wait 10 test -S "$XDG_RUNTIME_DIR/wayland-selka" ||
@@ -83,16 +88,17 @@ w_start() {
     # The panel is drawn once the shell runs: its middle is then no longer black.
     x_wait 10 eval '(($(x_shot "$X_TMP/poll.png"; w_count "$X_TMP/poll.png" 100 0 800 $panel black) < 800 * panel / 2))' ||
         x_die "weston's panel did not appear"
-    xdotool mousemove 512 790
+    xdotool mousemove 512 $((height * scale + 16))
     sleep 0.05
-    xdotool mousemove 512 400
+    xdotool mousemove 512 $((height * scale / 2))
 }
 
-# w_changed_box A B [COLOR]: "x y w h" of the box round every pixel that differs between two
+# w_changed_box A B [COLOR [TOP]]: "x y w h" of the box round every pixel that differs between two
 # screenshots (the labels of the scene left out, as they change with the pointer), or only those
-# that are COLOR in B; fails if none.
+# that are COLOR in B, from row TOP down; fails if none.
 w_changed_box() {
     local a=$1 b=$2 draw=() box
+    (("${4:-0}" > 0)) && draw+=(-draw "rectangle 0,0 2047,$(($4 - 1))")
     local only=(-fill white -colorize 100)
     [[ -n "${3:-}" ]] && only=(\( +clone -fill "$3" -colorize 100 \) -compose difference -composite
         -colorspace gray -threshold 0 -negate)
@@ -116,12 +122,23 @@ item_pixels() {
     echo $((item[2] * item[3] - n))
 }
 
-# Under Xwayland the X server tells where a window is. Under Wayland only the screen does, and
-# weston frames no Wayland window: the back colour of a window over the back colour of the scene
-# does not show. So the Xwayland play, which runs first, notes the board's colour in the
-# inventory and where it lies in its client area (BOARD_COLOR, BOARD_AT), and the size of the
-# message window (MESSAGE_SIZE); the Wayland play finds the windows by them.
-BOARD_COLOR="" BOARD_AT=() MESSAGE_SIZE=()
+# Under Xwayland the X server tells where a window is. Under Wayland only the screen does. So the
+# Xwayland play, which runs first, notes the board's colour in the inventory, its size and where
+# it lies in its client area (BOARD_COLOR, BOARD_SIZE, BOARD_AT), and the size of the message
+# window (MESSAGE_SIZE); the Wayland play finds the windows by them.
+BOARD_COLOR="" BOARD_SIZE=() BOARD_AT=() MESSAGE_SIZE=()
+
+# w_find_board BEFORE AFTER: sets AREA to the inventory's client area, found by the board: the
+# lowest thing of its colour that AFTER shows and BEFORE does not (the title bar of the frame
+# Selka draws under weston shares the colour).
+w_find_board() {
+    local box=()
+    AREA=()
+    read -r -a box < <(w_changed_box "$1" "$2" "$BOARD_COLOR") || return 1
+    read -r -a box < <(w_changed_box "$1" "$2" "$BOARD_COLOR" $((box[1] + box[3] - BOARD_SIZE[1]))) ||
+        return 1
+    AREA=($((box[0] - BOARD_AT[0])) $((box[1] - BOARD_AT[1])) $inventory_size)
+}
 
 # w_window MODE TITLE BEFORE NAME: waits for the window titled TITLE to come on screen; sets AREA
 # to its client area (x y w h), under Wayland to the box round what changed from the screenshot
@@ -143,7 +160,7 @@ w_window() {
         read -r -a box < <(w_changed_box "$before" "$X_TMP/poll.png" "$color") || true
         ((${#box[@]} == 4)) || fail "$title went away"
         if [[ $title == Inventory ]]; then
-            AREA=($((box[0] - BOARD_AT[0])) $((box[1] - BOARD_AT[1])) $inventory_size)
+            w_find_board "$before" "$X_TMP/poll.png" || fail "the board is not in the inventory"
         else
             AREA=("${box[@]}")
         fi
@@ -160,13 +177,9 @@ w_start_selka() {
     xdotool mousemove 512 $((panel / 2))
     x_wait 10 eval '(($(x_shot "$X_TMP/poll.png"; x_count "$X_TMP/poll.png" 640 $panel 384 $((768 - panel)) "$back_color") == 0))' ||
         fail "weston still shows the windows of the last run"
-    # A background job of a script starts with SIGINT ignored, and SDL leaves it so. On Wayland
-    # SDL draws the windows through Mesa's GL libraries and unloads them at the end, and what
-    # they keep to the end LeakSanitizer can no longer tell from a leak of ours: under the
-    # sanitizers it looks for leaks only in the Xwayland play (and the X11 real-window test).
+    # A background job of a script starts with SIGINT ignored, and Selka leaves it so.
     if [[ $mode == wayland ]]; then
         x_launch "$X_TMP/selka-$mode" env --default-signal=INT -u DISPLAY \
-            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
             WAYLAND_DISPLAY=wayland-selka "$selka"
     else
         x_launch "$X_TMP/selka-$mode" env --default-signal=INT -u WAYLAND_DISPLAY \
@@ -187,6 +200,19 @@ w_start_selka() {
 # w_expect_end MODE STATUS: waits until Selka has ended; checks its status, and when it is 0 that
 # Selka wrote nothing on stderr.
 w_expect_end() { x_ended "$2" "$selka_log" || fail "$X_END_WHY ($1)"; }
+
+# on_top_after_click MODE X Y W H TEXT: a click on the scene, away from the message window at
+# X Y W H, leaves it on top: TEXT black pixels of its text still show there.
+on_top_after_click() {
+    local mode=$1 mx=$2 my=$3 mw=$4 mh=$5 text=$6 after
+    click_at 100 $((panel + 100))
+    sleep 0.5
+    x_shot "$X_TMP/after-click.png"
+    cp "$X_TMP/after-click.png" "$artefacts/$mode-05-after-click.png"
+    after=$(w_count "$X_TMP/after-click.png" "$mx" "$my" "$mw" "$mh" black)
+    ((after > text - 20 && after < text + 20)) ||
+        fail "the message window is no longer on top after a click on the scene: $after black pixels, not $text"
+}
 
 # play MODE: the whole demo, from the start to the message window and the end.
 play() {
@@ -220,17 +246,40 @@ play() {
     x_shot "$X_TMP/inventory.png"
     (($(item_pixels "$X_TMP/inventory.png" "$ix" "$iy") > 1000)) || fail "the board is not in the inventory"
     (($(x_count "$X_TMP/inventory.png" $((ix + 100)) "$iy" $((iw - 100)) "$ih" "$back_color") == (iw - 100) * ih)) ||
-        fail "the inventory's client area is not the back colour right of the board"
-    if [[ $mode == xwayland ]]; then
-        # The window manager's frame: a title bar above the client area.
-        (($(x_count "$X_TMP/inventory.png" "$ix" $((iy - 10)) "$iw" 10 "$back_color") < iw)) ||
-            fail "the inventory has no title bar"
+        fail "the inventory's client area at $ix,$iy is not the back colour right of the board"
+    # A frame, weston's under Xwayland, Selka's own under Wayland: a title bar above the client area.
+    (($(x_count "$X_TMP/inventory.png" "$ix" $((iy - 10)) "$iw" 10 "$back_color") < iw * 10 / 2)) ||
+        fail "the inventory has no title bar above $ix,$iy"
+    if [[ $mode == wayland ]]; then
+        step "wayland: dragged by the title bar of its frame, the inventory moves"
+        local tx=$((ix + iw / 3)) ty=$((iy - 10)) d
+        xdotool mousemove "$tx" "$ty"
+        sleep 0.05
+        xdotool mousedown 1
+        sleep 0.05
+        for d in 20 40 60 80 100; do
+            xdotool mousemove $((tx + d)) $((ty + d * 6 / 10))
+            sleep 0.03
+        done
+        xdotool mouseup 1
+        sleep 0.3
+        x_shot "$X_TMP/moved.png"
+        w_find_board "$X_TMP/before-inventory.png" "$X_TMP/moved.png" || fail "the inventory went away in the move"
+        [[ "${AREA[0]} ${AREA[1]}" == "$((ix + 100)) $((iy + 60))" ]] ||
+            fail "the inventory moved to ${AREA[0]},${AREA[1]}, not to $((ix + 100)),$((iy + 60))"
+        read -r ix iy iw ih <<<"${AREA[*]}"
+        cp "$X_TMP/moved.png" "$artefacts/wayland-03-moved.png"
+    else
         local board
         BOARD_COLOR=$(convert "$X_TMP/inventory.png" -crop "${item[2]}x${item[3]}+$((ix + item[0]))+$((iy + item[1]))" \
             +repage -depth 8 -format %c histogram:info:- | sort -rn | awk -v c="$back_color" '$3 != c { print $3; exit }')
-        read -r -a board < <(w_changed_box "$X_TMP/before-inventory.png" "$X_TMP/inventory.png" "$BOARD_COLOR") || true
-        ((${#board[@]} == 4)) || fail "the board's colour $BOARD_COLOR is not in the inventory"
-        BOARD_AT=($((board[0] - ix)) $((board[1] - iy)))
+        # The box round the board's colour in the item's rectangle.
+        board=$(convert "$X_TMP/inventory.png" -crop "${item[2]}x${item[3]}+$((ix + item[0]))+$((iy + item[1]))" \
+            +repage -fill black +opaque "$BOARD_COLOR" -fill white -opaque "$BOARD_COLOR" -format '%@' info:)
+        [[ "$board" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] ||
+            fail "the board's colour $BOARD_COLOR is not in the inventory"
+        BOARD_AT=($((item[0] + BASH_REMATCH[3])) $((item[1] + BASH_REMATCH[4])))
+        BOARD_SIZE=("${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}")
     fi
 
     step "$mode: click the board in the inventory: the ride, then the message window"
@@ -250,11 +299,18 @@ play() {
         (($(x_count "$X_TMP/box.png" "$mx" "$my" "$mw" "$mh" "$back_color") > mw * mh * 3 / 4)) ||
             fail "the message window is not painted: ${mw}x$mh at $mx,$my"
         MESSAGE_SIZE=("$mw" "$mh")
-    elif ((mw > MESSAGE_SIZE[0] || mh > MESSAGE_SIZE[1])); then
+    elif ((mw > MESSAGE_SIZE[0] + 8 || mh > MESSAGE_SIZE[1] + 27)); then
         # weston places and stacks windows as it likes, and now and then restacks the inventory
-        # when the message window maps, so more than the window may change: say so, as the text
-        # was found all the same.
+        # when the message window maps, so more than the window and its frame (4 pixels round it
+        # and a title bar of 19) may change: say so, as the text was found all the same.
         echo "note: ${mw}x$mh changed at $mx,$my, more than the message window"
+    fi
+
+    # Through Xwayland weston's window manager lets the scene, once clicked, cover the message
+    # window and the inventory alike, whatever the program asks: looked at under Wayland only.
+    if [[ $mode == wayland ]]; then
+        step "$mode: a click on the scene leaves the message window on top"
+        on_top_after_click "$mode" "$mx" "$my" "$mw" "$mh" "$text"
     fi
 
     step "$mode: Return dismisses it: the program ends with status 0"
@@ -285,6 +341,25 @@ quit_signals xwayland
 play wayland
 quit_signals wayland
 
+step "wayland: the close button of the inventory's frame closes it, and the scene stays"
+w_start_selka wayland
+read -r bx by < <(centre board)
+click_at "$bx" "$by" 2
+sleep 0.3
+x_shot "$X_TMP/before-inventory.png"
+click_at $(centre inventory)
+w_window wayland Inventory "$X_TMP/before-inventory.png" 07-close
+read -r ix iy iw _ <<<"${AREA[*]}"
+# The close button is at the right end of the title bar, 10 pixels above the client area.
+click_at $((ix + iw - 10)) $((iy - 10))
+x_wait 3 eval '! { x_shot "$X_TMP/poll.png"; w_changed_box "$X_TMP/before-inventory.png" "$X_TMP/poll.png" "$BOARD_COLOR" >/dev/null; }' ||
+    fail "the inventory is still on screen after a click on its close button"
+cp "$X_TMP/poll.png" "$artefacts/wayland-08-closed.png"
+sleep 0.3
+x_running || fail "Selka ended when the inventory was closed with the scene shown"
+kill -TERM "$X_PID"
+w_expect_end "SIGTERM after closing the inventory" 0
+
 step "wayland: the compositor going away during the ride: one line, status 1"
 w_start_selka wayland
 read -r bx by < <(centre board)
@@ -306,5 +381,38 @@ w_expect_end "lost compositor" 1
 echo "ended $ms ms after the compositor went away"
 [[ "$(cat "$selka_log.err")" == "Selka: lost the connection to the display" ]] ||
     fail "not the one line about the lost display"
+
+# w_scene_at SCALE WIDTH NAME: starts Selka; waits until the scene's picture shows drawn at SCALE
+# on an output WIDTH pixels wide: the picture at the top left below the panel, the back colour
+# right of it; keeps the screenshot as NAME; stops Selka.
+w_scene_at() {
+    local s=$1 width=$2 name=$3 right
+    right=$((width - 640 * s))
+    x_launch "$X_TMP/selka-scaled" env --default-signal=INT -u DISPLAY WAYLAND_DISPLAY=wayland-selka "$selka"
+    selka_log="$X_TMP/selka-scaled"
+    x_wait 5 eval '(($(x_shot "$X_TMP/scaled.png"; x_count "$X_TMP/scaled.png" $((640 * s)) $panel $right $((480 * s)) "$back_color") == right * 480 * s))' ||
+        fail "the scene is not drawn at scale $s: the back colour does not fill the output right of its picture"
+    (($(x_count "$X_TMP/scaled.png" $((640 * s - 20)) $panel 20 $((480 * s)) "$back_color") < 100)) ||
+        fail "the scene is not drawn at scale $s: the picture does not reach $((640 * s)) pixels across"
+    cp "$X_TMP/scaled.png" "$artefacts/$name.png"
+    kill -TERM "$X_PID"
+    w_expect_end "SIGTERM at scale $s" 0
+}
+
+step "wayland: an output of 1280x800 pixels at scale 2: the scene's picture fits only at 1"
+x_stop
+w_start 640 400 2
+w_scene_at 1 1280 wayland-09-scale2-small
+
+step "wayland: an output of 2048x1536 pixels at scale 2: the scene at 2, its text set sharp"
+x_stop
+w_start 1024 768 2
+w_scene_at 2 2048 wayland-10-scale2
+# The "Inventory" label: text drawn for 192 dpi has edges between the pixels of a 2 x 2 square,
+# where text of 96 dpi enlarged would have none; it differs from itself halved and doubled.
+label=$(convert "$artefacts/wayland-10-scale2.png" -crop "210x50+1072+$((912 + panel))" +repage miff:- |
+    convert - \( +clone -filter point -resize 50% -resize 200% \) -compose difference -composite \
+        -colorspace gray -threshold 10% -format '%[fx:round(mean*w*h)]' info:)
+((label > 100)) || fail "the labels are enlarged at scale 2, not set sharp: $label pixels differ from a doubled picture"
 
 echo "PASS"
