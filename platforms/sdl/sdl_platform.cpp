@@ -10,17 +10,13 @@
 #include <X11/Xutil.h>
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <poll.h>
 #include <signal.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
-#include <utility>
-#include <wayland-client-core.h>
 
 namespace selka::ui {
 
@@ -81,22 +77,6 @@ int on_x_io_error(Display*) {
 }
 XIOErrorHandler previous_x_io_error = nullptr;
 
-// libwayland's messages, kept while capture_wayland_log is in force.
-std::mutex wayland_log_mutex;
-std::string wayland_log;
-
-__attribute__((format(printf, 1, 0))) void keep_wayland_message(const char* format, va_list args) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    std::string_view message = text;
-    if (message.starts_with("error: "))
-        message.remove_prefix(7);
-    while (message.ends_with('\n'))
-        message.remove_suffix(1);
-    const std::lock_guard lock(wayland_log_mutex);
-    wayland_log = message;
-}
-
 Key key_of(SDL_Keycode code) {
     switch (code) {
     case SDLK_RETURN:
@@ -138,12 +118,9 @@ std::int16_t shift_state() {
 
 SdlPlatform::SdlPlatform(WindowIcon icon)
     : m_icon(icon), m_epoch(std::chrono::steady_clock::now()) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    m_wayland = driver && std::string_view(driver) == "wayland";
     // The window surface in plain memory: through OpenGL it costs threads, memory and CPU. SDL
-    // 2.26 has no such surface on Wayland, where only the one through a renderer shows. SDL reads
-    // the hint when it makes a window's surface.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, m_wayland ? "1" : "0");
+    // reads the hint when it makes a window's surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Otherwise SDL drops a press that comes just after the window gained focus, and the first
     // click on an inactive window would be lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -151,6 +128,14 @@ SdlPlatform::SdlPlatform(WindowIcon icon)
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // A point-and-click scene is no reason to keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL hands out its own X connection only with a window; the resources are read over a
+    // connection of our own for that moment.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        driver && std::string_view(driver) == "x11")
+        if (Display* display = XOpenDisplay(nullptr)) {
+            m_dpi = xft_dpi(display).value_or(layout_dpi);
+            XCloseDisplay(display);
+        }
 
     hang_up = 0;
     struct sigaction action {};
@@ -182,13 +167,10 @@ void SdlPlatform::create_window(const WindowOptions& request) {
     if (request.kind == WindowKind::scene) {
         // Resizable, or the window manager will not maximize it. Made at the usable bounds, it
         // covers the screen from the first frame on, and even where no window manager maximizes
-        // it. On Wayland the compositor chooses the size of a
-        // maximized window and closes the connection over a first frame of any other size, and
-        // the usable bounds are the whole output: there it is made at its client size.
+        // it.
         flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_MAXIMIZED;
         SDL_Rect usable{};
-        if (!m_wayland && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
-            usable.h > 0) {
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
             x = usable.x;
             y = usable.y;
             width = usable.w;
@@ -241,9 +223,6 @@ void SdlPlatform::create_window(const WindowOptions& request) {
             m_x_display = info.info.x11.display;
             m_connection_fd = ConnectionNumber(m_x_display);
             m_dpi = xft_dpi(m_x_display).value_or(layout_dpi);
-        } else if (system == SDL_SYSWM_WAYLAND) {
-            m_wl_display = info.info.wl.display;
-            m_connection_fd = wl_display_get_fd(m_wl_display);
         }
     }
 
@@ -496,27 +475,12 @@ void SdlPlatform::fail(std::string_view title, const char* reason) {
     m_failed = true;
 }
 
-void SdlPlatform::check_wayland_connection() const {
-    const int error = wl_display_get_error(m_wl_display);
-    if (error == 0)
-        return;
-    if (error != EPROTO)
-        lost_display();
-    // The compositor refused a request of ours and closed the connection; libwayland logged why.
-    std::string reason = wayland_message();
-    std::fprintf(stderr, "Selka: %s closed the connection: %s\n", display_name().c_str(),
-                 reason.empty() ? "a protocol error" : reason.c_str());
-    std::fflush(stderr);
-    _exit(1);
-}
-
 // SDL's own wait on X11 (SDL_WaitEvent, SDL_WaitEventTimeout) has two faults in SDL 2.26: it
 // goes back to waiting when a signal interrupts it, so SIGTERM or SIGINT to an idle program is
 // only acted on at the next X event; and it wakes itself by sending an event to one of its
 // windows over a second X connection, which the server may answer with BadWindow when that window
-// is being destroyed (closing the inventory), on which Xlib ends the process. Its wait on Wayland
-// also goes back to waiting after a signal. So we wait for the display connection ourselves, with
-// the quit signals let through only during the wait.
+// is being destroyed (closing the inventory), on which Xlib ends the process. So we wait for the
+// display connection ourselves, with the quit signals let through only during the wait.
 std::optional<Input> SdlPlatform::wait_on_connection(std::optional<Millis> until) {
     sigset_t quit_signals, others;
     sigemptyset(&quit_signals);
@@ -542,26 +506,14 @@ std::optional<Input> SdlPlatform::wait_on_connection(std::optional<Millis> until
             }
             pollfd connection{m_connection_fd, POLLIN, 0};
             const bool wait = !due && !hang_up;
-            if (wait && m_x_display) {
-                // Replies read after SDL's pump may have brought events along into Xlib's
-                // queue, where the socket no longer shows them.
-                if (XPending(m_x_display) == 0)
-                    ppoll(&connection, 1, wait_for, &others);
-            } else if (wait && wl_display_prepare_read(m_wl_display) == 0) {
-                // It fails while events already read wait in libwayland's queue: SDL's next pump
-                // dispatches them. Requests made since that pump go out before the wait.
-                if (wl_display_flush(m_wl_display) < 0 && errno == EAGAIN)
-                    connection.events |= POLLOUT;
+            // Replies read after SDL's pump may have brought events along into Xlib's queue,
+            // where the socket no longer shows them.
+            if (wait && XPending(m_x_display) == 0)
                 ppoll(&connection, 1, wait_for, &others);
-                wl_display_cancel_read(m_wl_display);
-            }
         }
         pthread_sigmask(SIG_SETMASK, &others, nullptr);
         if (hang_up)
             return Input{.kind = Input::Kind::quit};
-        // SDL reports a broken Wayland connection as SDL_QUIT.
-        if (got && event.type == SDL_QUIT && m_wl_display)
-            check_wayland_connection();
         if (due)
             return std::nullopt;
         if (got)
@@ -603,18 +555,7 @@ std::string SdlPlatform::display_name() {
     const std::string_view name = driver ? driver : "";
     if (name == "x11")
         return "the X display " + variable("DISPLAY", "(unset)");
-    if (name == "wayland")
-        return "the Wayland display " + variable("WAYLAND_DISPLAY", "wayland-0");
     return "the display of SDL's " + std::string(name.empty() ? "video" : name) + " driver";
-}
-
-void SdlPlatform::capture_wayland_log() {
-    wl_log_set_handler_client(keep_wayland_message);
-}
-
-std::string SdlPlatform::wayland_message() {
-    const std::lock_guard lock(wayland_log_mutex);
-    return std::exchange(wayland_log, {});
 }
 
 } // namespace selka::ui

@@ -1,11 +1,11 @@
 #pragma once
 
-// The windowing layer on SDL2's video subsystem: X11, or Wayland where no X display is. SDL must
-// have been started with SDL_INIT_VIDEO before one is made, and stopped only after it is gone. On
-// X11 and Wayland it waits for input on the display connection itself rather than in SDL (see
-// wait_on_connection). SIGINT and SIGTERM (which SDL catches) and SIGHUP (which the platform
-// catches while it exists) become Input::quit. A broken display connection ends the process at
-// once with one line on stderr and status 1.
+// The windowing layer on SDL2's video subsystem, for X11 (Wayland has a layer of its own, in
+// platforms/wayland). SDL must have been started with SDL_INIT_VIDEO before one is made, and
+// stopped only after it is gone. On X11 it waits for input on the display connection itself
+// rather than in SDL (see wait_on_connection). SIGINT and SIGTERM (which SDL catches) and SIGHUP
+// (which the platform catches while it exists) become Input::quit. A broken display connection ends
+// the process at once with one line on stderr and status 1.
 
 #include "ui/platform.h"
 
@@ -19,7 +19,6 @@ struct SDL_Window;
 struct SDL_Surface;
 union SDL_Event;
 struct _XDisplay;
-struct wl_display;
 
 namespace selka::ui {
 
@@ -51,8 +50,8 @@ public:
     Millis now() override;
     std::optional<Input> wait_input(std::optional<Millis> until) override;
     std::uint32_t button_face() const override { return classic_button_face; }
-    // Xft.dpi of the X display once a window exists there; 96 elsewhere and before. Never the
-    // monitor's physical size.
+    // Xft.dpi of the X display (read when the platform is made, as the core asks before any window
+    // exists); 96 on other drivers or where it is not set. Never the monitor's physical size.
     float dpi() const override { return m_dpi; }
     PixelRect usable_area() const override;
 
@@ -63,14 +62,8 @@ public:
     // wait_input from then on reports Input::quit.
     bool failed() const { return m_failed; }
 
-    // The display SDL's video driver is on, for messages: "the X display :0", "the Wayland
-    // display wayland-0".
+    // The display SDL's video driver is on, for messages: "the X display :0".
     static std::string display_name();
-    // From now on libwayland's own messages are kept for wayland_message instead of printed.
-    static void capture_wayland_log();
-    // libwayland's last message since capture_wayland_log or the last call, without its "error: "
-    // and line end; empty if none. Clears it.
-    static std::string wayland_message();
 
     // The milliseconds to wait from `now_ns` (nanoseconds on the same clock as `until`) until
     // `until`, rounded up, so that a wait never ends just before the instant and spins.
@@ -91,12 +84,10 @@ private:
     Window* find(std::uint32_t sdl_id);
     std::optional<Input> translate(const SDL_Event& event);
     std::int64_t now_ns() const;
-    // Waits on the X or Wayland connection itself; see wait_input.
+    // Waits on the X connection itself; see wait_input.
     std::optional<Input> wait_on_connection(std::optional<Millis> until);
     // Prints why a window cannot be shown, once, and marks the platform failed.
     void fail(std::string_view title, const char* reason);
-    // Ends the process with one line when the Wayland connection has broken.
-    void check_wayland_connection() const;
     // Makes the message window a dialog of the window manager's, modal for the whole program,
     // movable and closable only.
     void make_dialog(SDL_Window* window);
@@ -104,11 +95,9 @@ private:
     WindowIcon m_icon;
     std::array<Window, toplevel_count> m_windows;
     float m_dpi = 96;
-    // SDL's X or Wayland connection and its socket, once a window exists on either.
+    // SDL's X connection and its socket, once a window exists.
     _XDisplay* m_x_display = nullptr;
-    wl_display* m_wl_display = nullptr;
     int m_connection_fd = -1;
-    bool m_wayland = false;
     bool m_failed = false;
     std::chrono::steady_clock::time_point m_epoch;
 };

@@ -37,7 +37,7 @@ expect_line "Wayland without XDG_RUNTIME_DIR" \
     "${none[@]}" -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=wayland-none
 step "both named, neither reachable"
 expect_line "both" \
-    "Selka: cannot open the X display :9999: *; the Wayland display wayland-none: nothing answers there*" \
+    "Selka: cannot open the Wayland display wayland-none: nothing answers there*; the X display :9999: *" \
     "${none[@]}" DISPLAY=:9999 WAYLAND_DISPLAY=wayland-none XDG_RUNTIME_DIR=/tmp
 step "a driver the user chose that shows nothing"
 expect_line "offscreen" "Selka: no display to show the windows on: SDL's offscreen driver has none" \

@@ -1,4 +1,4 @@
-#include "platforms/sdl/ttf_fonts.h"
+#include "platforms/freetype/ttf_fonts.h"
 
 #include <algorithm>
 #include <cstdlib>

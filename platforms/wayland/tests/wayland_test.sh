@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays the real Selka under weston, nested in a private Xvfb, in both of its modes: as a Wayland
-# client (SDL's Wayland driver), and as an X client of weston's Xwayland. xdotool on the Xvfb
+# client (our own Wayland layer), and as an X client of weston's Xwayland. xdotool on the Xvfb
 # drives weston's pointer and keyboard; screenshots of the Xvfb show what weston shows. They go to
 # ARTEFACT_DIR (wayland-*.png, xwayland-*.png).
 #
@@ -160,13 +160,9 @@ w_start_selka() {
     xdotool mousemove 512 $((panel / 2))
     x_wait 10 eval '(($(x_shot "$X_TMP/poll.png"; x_count "$X_TMP/poll.png" 640 $panel 384 $((768 - panel)) "$back_color") == 0))' ||
         fail "weston still shows the windows of the last run"
-    # A background job of a script starts with SIGINT ignored, and SDL leaves it so. On Wayland
-    # SDL draws the windows through Mesa's GL libraries and unloads them at the end, and what
-    # they keep to the end LeakSanitizer can no longer tell from a leak of ours: under the
-    # sanitizers it looks for leaks only in the Xwayland play (and the X11 real-window test).
+    # A background job of a script starts with SIGINT ignored, and Selka leaves it so.
     if [[ $mode == wayland ]]; then
         x_launch "$X_TMP/selka-$mode" env --default-signal=INT -u DISPLAY \
-            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
             WAYLAND_DISPLAY=wayland-selka "$selka"
     else
         x_launch "$X_TMP/selka-$mode" env --default-signal=INT -u WAYLAND_DISPLAY \

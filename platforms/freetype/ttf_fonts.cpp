@@ -1,4 +1,4 @@
-#include "platforms/sdl/ttf_fonts.h"
+#include "platforms/freetype/ttf_fonts.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
