@@ -22,10 +22,12 @@ source "$here/../../../tests/x11/xsession.sh"
 source "$here/../../../tests/wayland/compositors.sh"
 source "$here/road.sh"
 
-# The rule the README tells sway's players to add.
-float_rule='for_window [app_id="io.github.selka.Selka" title="Inventory"] floating enable'
+# The rules the README gives sway's players: the inventory floats over the scene, and the scene,
+# tiled like every window without a parent, loses the title bar sway gives tiled windows.
+rules='for_window [app_id="io.github.selka.Selka" title="Inventory"] floating enable
+for_window [app_id="io.github.selka.Selka" title="Form1"] border none'
 # SDL names the program's windows by the executable.
-((layer)) || float_rule='for_window [app_id="^Selka$" title="Inventory"] floating enable'
+((layer)) || rules=${rules//io.github.selka.Selka/^Selka\$}
 
 # Under the sanitizers, LeakSanitizer on SDL's Wayland path cannot tell what Mesa's GL libraries
 # keep to the end from a leak of ours.
@@ -42,7 +44,7 @@ sway_placed() {
 sway_scene() { read -r -a SCENE < <(sway_placed Form1) || r_fail "no scene window, or sway does not stop placing it"; }
 
 step "sway 1024x768: the whole road"
-c_start sway 1024 768 1 "$float_rule"
+c_start sway 1024 768 1 "$rules"
 r_start sway-play
 sway_scene
 read -r ox oy sw sh _ <<<"${SCENE[*]}"
@@ -138,7 +140,7 @@ r_end 0
 x_stop
 
 step "sway at scale 2: the scene at scale 2, its labels as sharp as on X11 at 192 dpi"
-c_start sway 1600 1200 2 "$float_rule"
+c_start sway 1600 1200 2 "$rules"
 r_start sway-scale2
 sway_scene
 read -r ox oy sw sh _ <<<"${SCENE[*]}"

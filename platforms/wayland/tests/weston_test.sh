@@ -6,15 +6,22 @@
 # on the scene; and that an output of 1280x800 at scale 2 shows the scene drawn at scale 1, as
 # the scene's picture does not fit it at 2. Screenshots go to ARTEFACT_DIR/weston-*.png.
 #
-# Usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl]
+# Usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl | --no-frames]
 #   --sdl: the build draws Wayland windows through SDL, not through the program's own Wayland
-#   layer; what only that layer does is not checked, and the test ends as skipped (77).
+#   layer; --no-frames: the build's layer draws no frames of its own. What they lack is not
+#   checked, and the test ends as skipped (77).
 set -euo pipefail
 
-selka=$(realpath "${1:?usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl]}")
-artefacts=$(realpath -m "${2:?usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl]}")
-layer=1
-[[ "${3:-}" == --sdl ]] && layer=0
+usage="usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl | --no-frames]"
+selka=$(realpath "${1:?$usage}")
+artefacts=$(realpath -m "${2:?$usage}")
+layer=1 frames=1
+case ${3:-} in
+--sdl) layer=0 frames=0 ;;
+--no-frames) frames=0 ;;
+"") ;;
+*) echo "$usage" >&2; exit 2 ;;
+esac
 mkdir -p "$artefacts"
 rm -f "$artefacts"/weston-*.png
 here=$(dirname "${BASH_SOURCE[0]}")
@@ -54,7 +61,7 @@ w_window() {
     c_shot "$artefacts/weston-$name.png"
     cp "$artefacts/weston-$name.png" "$X_TMP/poll.png"
     read -r -a BOX < <(w_box "$before" "$X_TMP/poll.png") || r_fail "$name went away"
-    if ((layer)) && [[ -n $cw ]]; then
+    if ((frames)) && [[ -n $cw ]]; then
         [[ "${BOX[2]} ${BOX[3]}" == "$((cw + 2 * frame_side)) $((ch + frame_top + frame_side))" ]] ||
             r_fail "$name: ${BOX[2]}x${BOX[3]} changed at ${BOX[0]},${BOX[1]}, not a ${cw}x$ch client area in a frame"
         CLIENT=($((BOX[0] + frame_side)) $((BOX[1] + frame_top)) "$cw" "$ch")
@@ -71,7 +78,7 @@ w_board() {
 
 # w_fresh: waits until weston shows no window of the last run: the back colour is gone.
 w_fresh() {
-    xdotool mousemove $((C_W / 2)) $((panel / 2))
+    xdotool mousemove $((C_W / 2)) 2 # the pointer and its shadow in the panel
     x_wait 10 eval '(($(c_shot "$X_TMP/poll.png"; c_count "$X_TMP/poll.png" 640 $panel 384 $((768 - panel)) "$back_color") == 0))' ||
         r_fail "weston still shows the windows of the last run"
 }
@@ -95,12 +102,12 @@ c_shot "$X_TMP/before-inventory.png"
 r_click_scene 0 $panel 1 inventory_label
 w_window "$X_TMP/before-inventory.png" 03-inventory 424 84
 read -r ix iy < <(w_board "$artefacts/weston-03-inventory.png") || r_fail "the board is not in the inventory"
-((layer == 0)) || [[ "$ix $iy" == "${CLIENT[0]} ${CLIENT[1]}" ]] ||
+((frames == 0)) || [[ "$ix $iy" == "${CLIENT[0]} ${CLIENT[1]}" ]] ||
     r_fail "the board is at $ix,$iy in the inventory, not at ${CLIENT[0]},${CLIENT[1]}"
 (($(r_item_pixels "$artefacts/weston-03-inventory.png" "$ix" "$iy" 1) > 1000)) ||
     r_fail "the board is not in the inventory's item"
 
-if ((layer)); then
+if ((frames)); then
     step "weston: the inventory moves by its title bar"
     read -r fx fy _ <<<"${BOX[*]}"
     xdotool mousemove $((fx + 150)) $((fy + 13))
@@ -127,7 +134,7 @@ c_shot "$artefacts/weston-05-ride.png"
 sleep 3 # the ride has left the scene by 2.2 s; the message comes at about 5.1 s
 c_shot "$X_TMP/before-box.png"
 w_window "$X_TMP/before-box.png" 06-message "" ""
-if ((layer)); then
+if ((frames)); then
     # Its client area: the box without the frame.
     CLIENT=($((BOX[0] + frame_side)) $((BOX[1] + frame_top)) $((BOX[2] - 2 * frame_side)) $((BOX[3] - frame_top - frame_side)))
 else
@@ -150,7 +157,7 @@ step "weston: Return dismisses it: status 0"
 xdotool key Return
 r_end 0
 
-if ((layer)); then
+if ((frames)); then
     step "weston: the inventory's close button closes it; opened again, it is empty"
     w_fresh
     r_start weston-close
@@ -177,10 +184,13 @@ if ((layer)); then
         r_fail "the reopened inventory is not empty"
     kill -TERM "$X_PID"
     r_end 0
-    x_stop
+fi
 
+if ((layer)); then
+    x_stop
     step "weston 1280x800 at scale 2: the picture does not fit at 2, so the scene is drawn at 1"
     c_start weston 1280 800 2
+    w_fresh
     r_start weston-fit
     r_check_scene 0 $((2 * panel)) 1280 $((800 - 2 * panel)) 1
     cp "$X_TMP/start.png" "$artefacts/weston-11-fit.png"
@@ -191,6 +201,9 @@ fi
 
 if ((!layer)); then
     echo "SKIP: played through SDL's Wayland driver; the program's own frames, the close button and the scale that fits were not checked"
+    exit 77
+elif ((!frames)); then
+    echo "SKIP: the Wayland layer draws no frames of its own; moving the inventory and closing it by its close button were not checked"
     exit 77
 fi
 echo "PASS"
