@@ -8,6 +8,7 @@
 #include "platforms/wayland/wayland_platform.h"
 #include "ui/application.h"
 #include "ui/message_window.h"
+#include "ui/window_frame.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -60,8 +61,9 @@ WindowIcon window_icon() {
 }
 
 // Runs the program on `platform` with the fonts, every face found at start: fontconfig's memory
-// is then given back before the windows and pictures take theirs.
-int run_on(Platform& platform, const ApplicationInfo& info) {
+// is then given back before the windows and pictures take theirs. `frames` is given the fonts
+// first, where the platform draws window frames of its own.
+int run_on(Platform& platform, const ApplicationInfo& info, void (*frames)(Platform&, Fonts&)) {
     TtfFonts fonts;
     for (WindowId id : info.windows) {
         const Form form(id);
@@ -70,12 +72,18 @@ int run_on(Platform& platform, const ApplicationInfo& info) {
                 fonts.prepare(*object.font);
     }
     fonts.prepare(message_font);
+    if (frames) {
+        fonts.prepare(frame_title_font());
+        frames(platform, fonts);
+    }
     fonts.release_font_config();
     return run_application(platform, fonts, info);
 }
 
 int run_wayland(WaylandPlatform& platform, const ApplicationInfo& info) {
-    const int status = run_on(platform, info);
+    const int status = run_on(platform, info, [](Platform& wayland, Fonts& fonts) {
+        static_cast<WaylandPlatform&>(wayland).set_frame_fonts(fonts, icon_images());
+    });
     return platform.failed() ? 1 : status;
 }
 
@@ -91,7 +99,7 @@ int run_sdl(const ApplicationInfo& info) {
     int status = 0;
     {
         SdlPlatform platform(window_icon());
-        status = run_on(platform, info);
+        status = run_on(platform, info, nullptr);
         if (platform.failed())
             status = 1;
     }

@@ -2,6 +2,7 @@
 
 #include "platforms/wayland/input_rules.h"
 #include "ui/geometry.h"
+#include "ui/window_frame.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <map>
 #include <poll.h>
 #include <signal.h>
 #include <string_view>
@@ -114,6 +116,19 @@ struct Window {
     int height = 0;
     int logical_width = 0;
     int logical_height = 0;
+    // A frame of our own, where the compositor draws none: the buffers hold the frame with the
+    // client area inside it, and the core sees the client area alone.
+    bool server_frame = false;
+    bool framed = false;
+    bool maximized = false;
+    bool active = false;
+    bool pending_maximized = false;
+    bool pending_active = false;
+    FrameLayout frame;
+    FramePointer frame_pointer;
+    bool frame_dirty = false;
+    // A press on the client area holds the pointer there until every button is up.
+    bool client_grab = false;
     std::array<Buffer, 2> buffers{};
     void* memory = nullptr;
     std::size_t memory_size = 0;
@@ -142,6 +157,14 @@ struct WaylandPlatform::Client {
     wl_cursor_theme* cursor_theme = nullptr;
     wl_cursor* cursor = nullptr;
     wl_surface* cursor_surface = nullptr;
+    std::string_view cursor_shape; // the pointer's picture now: a name in the cursor theme
+    std::map<std::string_view, wl_cursor*> cursors;
+
+    // The frames' text and icon, and their scale: the core's, but at least the buffer scale, so
+    // that a frame is as large as the desktop's own where the scene's picture is drawn smaller.
+    Fonts* fonts = nullptr;
+    std::span<const IconImage> icons;
+    int frame_scale = 1;
 
     std::array<Window, toplevel_count> windows{};
     std::deque<Input> queue;
@@ -206,19 +229,28 @@ struct WaylandPlatform::Client {
         return nullptr;
     }
     void push(Input input) { queue.push_back(input); }
+    // Input at the pointer, in pixels of the window's client area.
     Input pointer_input(Input::Kind kind) const {
         Input input;
         input.kind = kind;
         input.window = pointer_window->id;
-        input.x = to_screen(pointer_x);
-        input.y = to_screen(pointer_y);
+        input.x =
+            to_screen(pointer_x) - (pointer_window->framed ? pointer_window->frame.client.x : 0);
+        input.y =
+            to_screen(pointer_y) - (pointer_window->framed ? pointer_window->frame.client.y : 0);
         input.buttons_held = buttons_held;
         input.shift = shift;
         return input;
     }
 
-    void set_cursor();
+    void set_cursor(std::string_view shape = "left_ptr");
     void apply_size(Window& w);
+    void set_fixed_size(Window& w);
+    Canvas whole(Window& w);
+    void put_on_screen(Window& w, std::span<const PixelRect> client_rects);
+    void pointer_moved();
+    void pointer_button(int button, bool pressed, std::uint32_t serial);
+    void frame_action(Window& w, const FrameAction& action, std::uint32_t serial);
     void allocate(Window& w);
     void free_buffers(Window& w);
     void destroy(Window& w);
@@ -248,6 +280,10 @@ void xsurface_configure(void* data, xdg_surface* surface, std::uint32_t serial) 
     const bool first = !w->configured;
     w->configured = true;
     const int old_width = w->width, old_height = w->height;
+    if (w->active != w->pending_active || w->maximized != w->pending_maximized)
+        w->frame_dirty = true;
+    w->active = w->pending_active;
+    w->maximized = w->pending_maximized;
     w->client->apply_size(*w);
     if (!first && (w->width != old_width || w->height != old_height))
         w->client->push(Input{.kind = Input::Kind::exposed, .window = w->id});
@@ -255,10 +291,18 @@ void xsurface_configure(void* data, xdg_surface* surface, std::uint32_t serial) 
 const xdg_surface_listener xsurface_listener = {xsurface_configure};
 
 void toplevel_configure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
-                        wl_array*) {
+                        wl_array* states) {
     auto* w = static_cast<Window*>(data);
     w->configured_width = std::max(width, 0);
     w->configured_height = std::max(height, 0);
+    w->pending_active = w->pending_maximized = false;
+    const auto* state = static_cast<const std::uint32_t*>(states->data);
+    for (std::size_t i = 0; i < states->size / sizeof *state; ++i) {
+        if (state[i] == XDG_TOPLEVEL_STATE_ACTIVATED)
+            w->pending_active = true;
+        else if (state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED)
+            w->pending_maximized = true;
+    }
 }
 void toplevel_close(void* data, xdg_toplevel*) {
     auto* w = static_cast<Window*>(data);
@@ -269,7 +313,14 @@ void toplevel_capabilities(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener toplevel_listener = {toplevel_configure, toplevel_close,
                                                  toplevel_bounds, toplevel_capabilities};
 
-void decoration_configure(void*, zxdg_toplevel_decoration_v1*, std::uint32_t) {}
+void decoration_configure(void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+    auto* w = static_cast<Window*>(data);
+    const bool server = mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+    if (server == w->server_frame)
+        return;
+    w->server_frame = server;
+    w->client->set_fixed_size(*w);
+}
 const zxdg_toplevel_decoration_v1_listener decoration_listener = {decoration_configure};
 
 // Where the maximized probe window of find_usable_area was configured.
@@ -335,41 +386,29 @@ void pointer_enter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* su
     c->pointer_window = c->window_of(surface);
     c->pointer_x = wl_fixed_to_double(x);
     c->pointer_y = wl_fixed_to_double(y);
-    c->set_cursor();
-    if (c->pointer_window)
-        c->push(c->pointer_input(Input::Kind::motion));
+    c->cursor_shape = {};
+    c->pointer_moved();
 }
 void pointer_leave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
-    static_cast<Client*>(data)->pointer_window = nullptr;
+    auto* c = static_cast<Client*>(data);
+    if (Window* w = c->pointer_window; w && w->framed)
+        c->frame_action(*w, w->frame_pointer.cancel(w->frame), 0);
+    if (c->pointer_window)
+        c->pointer_window->client_grab = false;
+    c->pointer_window = nullptr;
 }
 void pointer_motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
     auto* c = static_cast<Client*>(data);
     c->pointer_x = wl_fixed_to_double(x);
     c->pointer_y = wl_fixed_to_double(y);
-    if (c->pointer_window)
-        c->push(c->pointer_input(Input::Kind::motion));
+    c->pointer_moved();
 }
 void pointer_button(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t,
                     std::uint32_t code, std::uint32_t state) {
     auto* c = static_cast<Client*>(data);
     const int button = wayland::button_for_code(code);
-    if (button == 0)
-        return;
-    const bool pressed = state == WL_POINTER_BUTTON_STATE_PRESSED;
-    // As on the other platforms, the held buttons include the one that just went down.
-    if (pressed)
-        c->buttons_held |= wayland::held_bit(button);
-    else
-        c->buttons_held &= static_cast<std::int16_t>(~wayland::held_bit(button));
-    if (!c->pointer_window)
-        return;
-    c->last_serial = serial;
-    Input input = c->pointer_input(pressed ? Input::Kind::press : Input::Kind::release);
-    input.button = button;
-    const int lx = static_cast<int>(std::floor(c->pointer_x));
-    const int ly = static_cast<int>(std::floor(c->pointer_y));
-    input.clicks = pressed ? c->clicks.press(input.window, button, lx, ly, c->now()) : 1;
-    c->push(input);
+    if (button != 0)
+        c->pointer_button(button, state == WL_POINTER_BUTTON_STATE_PRESSED, serial);
 }
 void pointer_axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
 void pointer_frame(void*, wl_pointer*) {}
@@ -625,13 +664,24 @@ void Client::load_cursor() {
         cursor_surface = wl_compositor_create_surface(compositor);
 }
 
-void Client::set_cursor() {
-    if (!pointer || !cursor || !cursor_surface || cursor->image_count == 0)
+void Client::set_cursor(std::string_view shape) {
+    if (!pointer || !cursor_theme || !cursor_surface || shape == cursor_shape)
         return;
-    wl_cursor_image* image = cursor->images[0];
+    wl_cursor* picture = cursor;
+    if (shape != "left_ptr") {
+        auto [at, added] = cursors.try_emplace(shape, nullptr);
+        if (added)
+            at->second = wl_cursor_theme_get_cursor(cursor_theme, std::string(shape).c_str());
+        if (at->second)
+            picture = at->second;
+    }
+    if (!picture || picture->image_count == 0)
+        return;
+    wl_cursor_image* image = picture->images[0];
     wl_buffer* buffer = wl_cursor_image_get_buffer(image);
     if (!buffer)
         return;
+    cursor_shape = shape;
     wl_surface_set_buffer_scale(cursor_surface, buffer_scale);
     wl_surface_attach(cursor_surface, buffer, 0, 0);
     wl_surface_damage_buffer(cursor_surface, 0, 0, INT32_MAX, INT32_MAX);
@@ -639,6 +689,99 @@ void Client::set_cursor() {
     wl_pointer_set_cursor(pointer, pointer_enter_serial, cursor_surface,
                           static_cast<std::int32_t>(image->hotspot_x) / buffer_scale,
                           static_cast<std::int32_t>(image->hotspot_y) / buffer_scale);
+}
+
+// The pointer moved over its window (or entered it): the core hears of it over the client area,
+// and while a press there holds it; a frame button held takes it wherever it goes.
+void Client::pointer_moved() {
+    Window* w = pointer_window;
+    if (!w) {
+        set_cursor();
+        return;
+    }
+    if (w->framed) {
+        const int x = to_screen(pointer_x), y = to_screen(pointer_y);
+        if (w->frame_pointer.holding()) {
+            frame_action(*w, w->frame_pointer.motion(w->frame, x, y), 0);
+            return;
+        }
+        const FramePart part = w->frame.hit(x, y);
+        set_cursor(w->client_grab ? "left_ptr" : cursor_name(part));
+        if (part != FramePart::client && !w->client_grab)
+            return;
+    } else {
+        set_cursor();
+    }
+    push(pointer_input(Input::Kind::motion));
+}
+
+void Client::pointer_button(int button, bool pressed, std::uint32_t serial) {
+    // As on the other platforms, the held buttons include the one that just went down.
+    if (pressed)
+        buttons_held |= wayland::held_bit(button);
+    else
+        buttons_held &= static_cast<std::int16_t>(~wayland::held_bit(button));
+    Window* w = pointer_window;
+    if (!w)
+        return;
+    last_serial = serial;
+    const int lx = static_cast<int>(std::floor(pointer_x));
+    const int ly = static_cast<int>(std::floor(pointer_y));
+    const int count = pressed ? clicks.press(w->id, button, lx, ly, now()) : 1;
+    if (w->framed) {
+        const int x = to_screen(pointer_x), y = to_screen(pointer_y);
+        const bool on_client = w->frame.hit(x, y) == FramePart::client;
+        if (w->frame_pointer.holding() || (!on_client && !w->client_grab)) {
+            if (pressed)
+                frame_action(*w, w->frame_pointer.press(w->frame, x, y, button, count), serial);
+            else
+                frame_action(*w, w->frame_pointer.release(w->frame, x, y, button), serial);
+            return;
+        }
+        w->client_grab = buttons_held != 0;
+    }
+    Input input = pointer_input(pressed ? Input::Kind::press : Input::Kind::release);
+    input.button = button;
+    input.clicks = count;
+    push(input);
+}
+
+// What a press or release on the frame does: the compositor moves and resizes the window, the
+// buttons minimize, maximize and close it.
+void Client::frame_action(Window& w, const FrameAction& action, std::uint32_t serial) {
+    if (!action.repaint.empty())
+        w.frame_dirty = true;
+    switch (action.kind) {
+    case FrameAction::Kind::none:
+        break;
+    case FrameAction::Kind::move:
+        if (seat)
+            xdg_toplevel_move(w.toplevel, seat, serial);
+        break;
+    case FrameAction::Kind::resize:
+        if (seat)
+            xdg_toplevel_resize(w.toplevel, seat, serial, action.edges);
+        break;
+    case FrameAction::Kind::window_menu:
+        if (seat)
+            xdg_toplevel_show_window_menu(w.toplevel, seat, serial,
+                                          static_cast<std::int32_t>(pointer_x),
+                                          static_cast<std::int32_t>(pointer_y));
+        break;
+    case FrameAction::Kind::minimize:
+        xdg_toplevel_set_minimized(w.toplevel);
+        push(Input{.kind = Input::Kind::minimized, .window = w.id});
+        break;
+    case FrameAction::Kind::maximize:
+        if (w.maximized)
+            xdg_toplevel_unset_maximized(w.toplevel);
+        else
+            xdg_toplevel_set_maximized(w.toplevel);
+        break;
+    case FrameAction::Kind::close:
+        push(Input{.kind = Input::Kind::close, .window = w.id});
+        break;
+    }
 }
 
 Client::~Client() {
@@ -715,24 +858,62 @@ void Client::dispatch_for(int timeout_ms) {
 }
 
 // The buffers' size from the compositor's configure, or the size asked for where it leaves the
-// choice to us. In screen pixels a whole number of logical ones, as the buffer scale requires.
+// choice to us; with a frame of ours, the size of the frame around the client area. In screen
+// pixels a whole number of logical ones, as the buffer scale requires.
 void Client::apply_size(Window& w) {
-    if (w.configured_width > 0 && w.configured_height > 0) {
+    w.framed = w.kind != WindowKind::scene && !w.server_frame && fonts;
+    const FrameKind kind =
+        w.kind == WindowKind::message ? FrameKind::message : FrameKind::inventory;
+    auto whole_logical = [this](int screen) {
+        return fractional ? to_logical(screen)
+                          : std::max(1, (screen + buffer_scale - 1) / buffer_scale);
+    };
+    auto to_device = [this](int logical) {
+        return fractional ? std::max(1, static_cast<int>(std::lround(logical * screen_scale)))
+                          : logical * buffer_scale;
+    };
+    // The message window keeps its size whatever the compositor proposes.
+    const bool sized =
+        w.kind != WindowKind::message && w.configured_width > 0 && w.configured_height > 0;
+    if (w.framed) {
+        int client_width = w.request_width, client_height = w.request_height;
+        if (sized) {
+            const FrameSize inside = client_size(kind, to_device(w.configured_width),
+                                                 to_device(w.configured_height), frame_scale);
+            client_width = inside.width;
+            client_height = inside.height;
+        }
+        w.frame = layout_frame(kind, client_width, client_height, frame_scale, w.maximized);
+        w.logical_width = whole_logical(w.frame.width);
+        w.logical_height = whole_logical(w.frame.height);
+    } else if (sized) {
         w.logical_width = w.configured_width;
         w.logical_height = w.configured_height;
-    } else if (fractional) {
-        w.logical_width = to_logical(w.request_width);
-        w.logical_height = to_logical(w.request_height);
     } else {
-        w.logical_width = std::max(1, (w.request_width + buffer_scale - 1) / buffer_scale);
-        w.logical_height = std::max(1, (w.request_height + buffer_scale - 1) / buffer_scale);
+        w.logical_width = whole_logical(w.request_width);
+        w.logical_height = whole_logical(w.request_height);
     }
-    if (fractional) {
-        w.width = std::max(1, static_cast<int>(std::lround(w.logical_width * screen_scale)));
-        w.height = std::max(1, static_cast<int>(std::lround(w.logical_height * screen_scale)));
+    w.width = to_device(w.logical_width);
+    w.height = to_device(w.logical_height);
+}
+
+// The message window's size is fixed: the compositor is told so, frame included.
+void Client::set_fixed_size(Window& w) {
+    if (w.kind != WindowKind::message || !w.toplevel)
+        return;
+    const int old_width = w.width, old_height = w.height;
+    const int configured_width = w.configured_width, configured_height = w.configured_height;
+    w.configured_width = w.configured_height = 0;
+    apply_size(w);
+    xdg_toplevel_set_min_size(w.toplevel, w.logical_width, w.logical_height);
+    xdg_toplevel_set_max_size(w.toplevel, w.logical_width, w.logical_height);
+    w.configured_width = configured_width;
+    w.configured_height = configured_height;
+    if (w.configured) {
+        apply_size(w);
     } else {
-        w.width = w.logical_width * buffer_scale;
-        w.height = w.logical_height * buffer_scale;
+        w.width = old_width;
+        w.height = old_height;
     }
 }
 
@@ -784,6 +965,7 @@ void Client::allocate(Window& w) {
     std::fill_n(static_cast<std::uint32_t*>(memory), frame * 2 / 4,
                 WaylandPlatform::classic_button_face);
     w.pair.reset({0, 0, w.width, w.height});
+    w.frame_dirty = true;
 }
 
 void Client::destroy(Window& w) {
@@ -852,6 +1034,8 @@ void WaylandPlatform::create_window(const WindowOptions& request) {
     w.title = std::string(request.title);
     w.request_width = std::max(request.client_width, 1);
     w.request_height = std::max(request.client_height, 1);
+    // The compositor is asked for frames below, and tells whether it draws them.
+    w.server_frame = m->decorations && request.kind != WindowKind::scene;
     w.surface = wl_compositor_create_surface(m->compositor);
     w.xsurface = xdg_wm_base_get_xdg_surface(m->wm_base, w.surface);
     xdg_surface_add_listener(w.xsurface, &xsurface_listener, &w);
@@ -884,12 +1068,7 @@ void WaylandPlatform::create_window(const WindowOptions& request) {
     case WindowKind::message: {
         // A child of its owner, of a fixed size: compositors keep it above the owner, and tiling
         // ones float it.
-        const int lw = m->fractional ? m->to_logical(w.request_width)
-                                     : (w.request_width + m->buffer_scale - 1) / m->buffer_scale;
-        const int lh = m->fractional ? m->to_logical(w.request_height)
-                                     : (w.request_height + m->buffer_scale - 1) / m->buffer_scale;
-        xdg_toplevel_set_min_size(w.toplevel, lw, lh);
-        xdg_toplevel_set_max_size(w.toplevel, lw, lh);
+        m->set_fixed_size(w);
         if (request.owner) {
             const Window& owner = m->windows.at(Toplevel(*request.owner).index());
             if (owner.exists && owner.toplevel)
@@ -929,33 +1108,32 @@ void WaylandPlatform::destroy_window(Toplevel id) {
     wl_display_flush(m->display);
 }
 
-Canvas WaylandPlatform::canvas(Toplevel id) {
-    Window& w = m->windows.at(id.index());
+// The buffer to draw into, whole (frame included), brought up to date with the picture on
+// screen; empty when the window has no size yet.
+Canvas Client::whole(Window& w) {
     if (!w.exists || !w.configured)
         return {};
     if (!w.memory || static_cast<std::size_t>(w.width) * w.height * 8 != w.memory_size)
-        m->allocate(w);
+        allocate(w);
     if (!w.memory)
         return {};
-    // The compositor holds both: wait a little for a release, then give up the one not on
-    // screen and draw into a fresh one in its place.
-    const Millis give_up = m->now() + 100;
-    while (!w.pair.next() && m->now() < give_up)
-        m->dispatch_for(static_cast<int>(give_up - m->now()));
+    // The compositor holds both: wait a little for a release, then give both up for a new pair
+    // that starts from the picture on screen.
+    const Millis give_up = now() + 100;
+    while (!w.pair.next() && now() < give_up)
+        dispatch_for(static_cast<int>(give_up - now()));
     if (!w.pair.next()) {
-        const int back = w.pair.front() ? 1 - *w.pair.front() : 0;
-        // A new pair keeps the picture on screen: the front buffer copied into both.
-        std::vector<std::uint32_t> keep;
-        const int front = 1 - back;
-        const std::size_t pixels = static_cast<std::size_t>(w.width) * w.height;
-        keep.assign(w.buffers[static_cast<std::size_t>(front)].pixels,
-                    w.buffers[static_cast<std::size_t>(front)].pixels + pixels);
-        m->allocate(w);
+        const int front = w.pair.front().value_or(0);
+        const std::uint32_t* on_screen = w.buffers[static_cast<std::size_t>(front)].pixels;
+        const std::vector<std::uint32_t> keep(
+            on_screen, on_screen + static_cast<std::size_t>(w.width) * w.height);
+        const bool frame_dirty = w.frame_dirty;
+        allocate(w);
+        w.frame_dirty = frame_dirty;
         std::copy(keep.begin(), keep.end(), w.buffers[0].pixels);
         std::copy(keep.begin(), keep.end(), w.buffers[1].pixels);
     }
-    const int index = *w.pair.next();
-    Buffer& into = w.buffers[static_cast<std::size_t>(index)];
+    Buffer& into = w.buffers[static_cast<std::size_t>(*w.pair.next())];
     const std::span<const PixelRect> catch_up = w.pair.begin_drawing();
     if (!catch_up.empty()) {
         const Buffer& from = w.buffers[static_cast<std::size_t>(*w.pair.front())];
@@ -967,29 +1145,63 @@ Canvas WaylandPlatform::canvas(Toplevel id) {
     return {into.pixels, w.width, w.height, w.width};
 }
 
-void WaylandPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
-    Window& w = m->windows.at(id.index());
-    if (!w.exists || !w.configured)
+// Attaches the buffer drawn into, with the client area's rectangles and, when it changed, the
+// frame painted and damaged too.
+void Client::put_on_screen(Window& w, std::span<const PixelRect> client_rects) {
+    const Canvas canvas = whole(w);
+    if (!canvas.pixels)
         return;
-    if (!w.pair.next() || !w.memory)
-        canvas(id);
-    const std::optional<int> index = w.pair.next();
-    if (!index || !w.memory)
+    std::vector<PixelRect> rects;
+    const Point at = w.framed ? Point{w.frame.client.x, w.frame.client.y} : Point{};
+    const PixelRect client = w.framed ? w.frame.client : canvas.bounds();
+    for (const PixelRect& r : client_rects) {
+        const PixelRect moved =
+            PixelRect{r.x + at.x, r.y + at.y, r.width, r.height}.intersect(client);
+        if (!moved.empty())
+            rects.push_back(moved);
+    }
+    if (w.framed && w.frame_dirty) {
+        const FrameState state{.title = w.title,
+                               .active = w.active,
+                               .pressed = w.frame_pointer.pressed_look(),
+                               .face = WaylandPlatform::classic_button_face};
+        paint_frame(canvas, w.frame, state, *fonts,
+                    w.kind == WindowKind::message ? std::span<const IconImage>{} : icons);
+        for (const PixelRect& r : w.frame.frame_rects())
+            if (!r.empty())
+                rects.push_back(r);
+    }
+    w.frame_dirty = false;
+    if (rects.empty())
         return;
-    const Buffer& b = w.buffers[static_cast<std::size_t>(*index)];
-    wl_surface_attach(w.surface, b.buffer, 0, 0);
+    wl_surface_attach(w.surface, w.buffers[static_cast<std::size_t>(*w.pair.next())].buffer, 0, 0);
     if (w.viewport)
         wp_viewport_set_destination(w.viewport, w.logical_width, w.logical_height);
-    const PixelRect bounds{0, 0, w.width, w.height};
-    for (const PixelRect& rect : rects) {
-        const PixelRect r = rect.intersect(bounds);
-        if (!r.empty())
-            wl_surface_damage_buffer(w.surface, r.x, r.y, r.width, r.height);
-    }
+    for (const PixelRect& r : rects)
+        wl_surface_damage_buffer(w.surface, r.x, r.y, r.width, r.height);
     wl_surface_commit(w.surface);
     w.pair.presented(rects);
-    if (wl_display_flush(m->display) < 0 && errno != EAGAIN)
-        m->fault();
+    if (wl_display_flush(display) < 0 && errno != EAGAIN)
+        fault();
+}
+
+Canvas WaylandPlatform::canvas(Toplevel id) {
+    Window& w = m->windows.at(id.index());
+    const Canvas canvas = m->whole(w);
+    if (!canvas.pixels || !w.framed)
+        return canvas;
+    return w.frame.client_canvas(canvas);
+}
+
+void WaylandPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
+    m->put_on_screen(m->windows.at(id.index()), rects);
+}
+
+void WaylandPlatform::set_frame_fonts(Fonts& fonts, std::span<const IconImage> icons) {
+    m->fonts = &fonts;
+    m->icons = icons;
+    m->frame_scale =
+        std::max(scale_to_fit(dpi(), m->usable.width, m->usable.height), m->buffer_scale);
 }
 
 Millis WaylandPlatform::now() {
@@ -1013,6 +1225,10 @@ std::optional<Input> WaylandPlatform::wait_input(std::optional<Millis> until) {
             m->queue.pop_front();
             return input;
         }
+        // Frames whose look changed (focus, a button pressed in) are put on screen first.
+        for (Window& w : m->windows)
+            if (w.exists && w.shown && w.framed && w.frame_dirty && w.memory)
+                m->put_on_screen(w, {});
         while (wl_display_prepare_read(display) != 0)
             m->check(wl_display_dispatch_pending(display));
         if (!m->queue.empty()) {

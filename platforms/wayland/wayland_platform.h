@@ -5,6 +5,8 @@
 // the wait on the display connection. One thread runs it all; neither it nor the libraries it
 // uses start another.
 
+#include "assets/artwork/embedded.h"
+#include "ui/fonts.h"
 #include "ui/platform.h"
 
 #include <memory>
@@ -35,6 +37,11 @@ public:
     std::uint32_t button_face() const override { return classic_button_face; }
     float dpi() const override;
     PixelRect usable_area() const override;
+
+    // Where the compositor draws no window frames, the inventory and the message window get
+    // frames of ours, their titles set with `fonts` and the inventory's with the program's
+    // icon; both must outlive the platform. Without this call, they go without.
+    void set_frame_fonts(Fonts& fonts, std::span<const IconImage> icons);
 
     // A window could not be made; the program should end with status 1 (already said why).
     bool failed() const;

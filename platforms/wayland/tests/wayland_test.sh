@@ -88,11 +88,12 @@ w_start() {
     xdotool mousemove 512 400
 }
 
-# w_changed_box A B [COLOR]: "x y w h" of the box round every pixel that differs between two
+# w_changed_box A B [COLOR [TOP]]: "x y w h" of the box round every pixel that differs between two
 # screenshots (the labels of the scene left out, as they change with the pointer), or only those
-# that are COLOR in B; fails if none.
+# that are COLOR in B, from row TOP down; fails if none.
 w_changed_box() {
     local a=$1 b=$2 draw=() box
+    (("${4:-0}" > 0)) && draw+=(-draw "rectangle 0,0 2047,$(($4 - 1))")
     local only=(-fill white -colorize 100)
     [[ -n "${3:-}" ]] && only=(\( +clone -fill "$3" -colorize 100 \) -compose difference -composite
         -colorspace gray -threshold 0 -negate)
@@ -116,12 +117,23 @@ item_pixels() {
     echo $((item[2] * item[3] - n))
 }
 
-# Under Xwayland the X server tells where a window is. Under Wayland only the screen does, and
-# weston frames no Wayland window: the back colour of a window over the back colour of the scene
-# does not show. So the Xwayland play, which runs first, notes the board's colour in the
-# inventory and where it lies in its client area (BOARD_COLOR, BOARD_AT), and the size of the
-# message window (MESSAGE_SIZE); the Wayland play finds the windows by them.
-BOARD_COLOR="" BOARD_AT=() MESSAGE_SIZE=()
+# Under Xwayland the X server tells where a window is. Under Wayland only the screen does. So the
+# Xwayland play, which runs first, notes the board's colour in the inventory, its size and where
+# it lies in its client area (BOARD_COLOR, BOARD_SIZE, BOARD_AT), and the size of the message
+# window (MESSAGE_SIZE); the Wayland play finds the windows by them.
+BOARD_COLOR="" BOARD_SIZE=() BOARD_AT=() MESSAGE_SIZE=()
+
+# w_find_board BEFORE AFTER: sets AREA to the inventory's client area, found by the board: the
+# lowest thing of its colour that AFTER shows and BEFORE does not (the title bar of the frame
+# Selka draws under weston shares the colour).
+w_find_board() {
+    local box=()
+    AREA=()
+    read -r -a box < <(w_changed_box "$1" "$2" "$BOARD_COLOR") || return 1
+    read -r -a box < <(w_changed_box "$1" "$2" "$BOARD_COLOR" $((box[1] + box[3] - BOARD_SIZE[1]))) ||
+        return 1
+    AREA=($((box[0] - BOARD_AT[0])) $((box[1] - BOARD_AT[1])) $inventory_size)
+}
 
 # w_window MODE TITLE BEFORE NAME: waits for the window titled TITLE to come on screen; sets AREA
 # to its client area (x y w h), under Wayland to the box round what changed from the screenshot
@@ -143,7 +155,7 @@ w_window() {
         read -r -a box < <(w_changed_box "$before" "$X_TMP/poll.png" "$color") || true
         ((${#box[@]} == 4)) || fail "$title went away"
         if [[ $title == Inventory ]]; then
-            AREA=($((box[0] - BOARD_AT[0])) $((box[1] - BOARD_AT[1])) $inventory_size)
+            w_find_board "$before" "$X_TMP/poll.png" || fail "the board is not in the inventory"
         else
             AREA=("${box[@]}")
         fi
@@ -216,17 +228,40 @@ play() {
     x_shot "$X_TMP/inventory.png"
     (($(item_pixels "$X_TMP/inventory.png" "$ix" "$iy") > 1000)) || fail "the board is not in the inventory"
     (($(x_count "$X_TMP/inventory.png" $((ix + 100)) "$iy" $((iw - 100)) "$ih" "$back_color") == (iw - 100) * ih)) ||
-        fail "the inventory's client area is not the back colour right of the board"
-    if [[ $mode == xwayland ]]; then
-        # The window manager's frame: a title bar above the client area.
-        (($(x_count "$X_TMP/inventory.png" "$ix" $((iy - 10)) "$iw" 10 "$back_color") < iw)) ||
-            fail "the inventory has no title bar"
+        fail "the inventory's client area at $ix,$iy is not the back colour right of the board"
+    # A frame, weston's under Xwayland, Selka's own under Wayland: a title bar above the client area.
+    (($(x_count "$X_TMP/inventory.png" "$ix" $((iy - 10)) "$iw" 10 "$back_color") < iw * 10 / 2)) ||
+        fail "the inventory has no title bar above $ix,$iy"
+    if [[ $mode == wayland ]]; then
+        step "wayland: dragged by the title bar of its frame, the inventory moves"
+        local tx=$((ix + iw / 3)) ty=$((iy - 10)) d
+        xdotool mousemove "$tx" "$ty"
+        sleep 0.05
+        xdotool mousedown 1
+        sleep 0.05
+        for d in 20 40 60 80 100; do
+            xdotool mousemove $((tx + d)) $((ty + d * 6 / 10))
+            sleep 0.03
+        done
+        xdotool mouseup 1
+        sleep 0.3
+        x_shot "$X_TMP/moved.png"
+        w_find_board "$X_TMP/before-inventory.png" "$X_TMP/moved.png" || fail "the inventory went away in the move"
+        [[ "${AREA[0]} ${AREA[1]}" == "$((ix + 100)) $((iy + 60))" ]] ||
+            fail "the inventory moved to ${AREA[0]},${AREA[1]}, not to $((ix + 100)),$((iy + 60))"
+        read -r ix iy iw ih <<<"${AREA[*]}"
+        cp "$X_TMP/moved.png" "$artefacts/wayland-03-moved.png"
+    else
         local board
         BOARD_COLOR=$(convert "$X_TMP/inventory.png" -crop "${item[2]}x${item[3]}+$((ix + item[0]))+$((iy + item[1]))" \
             +repage -depth 8 -format %c histogram:info:- | sort -rn | awk -v c="$back_color" '$3 != c { print $3; exit }')
-        read -r -a board < <(w_changed_box "$X_TMP/before-inventory.png" "$X_TMP/inventory.png" "$BOARD_COLOR") || true
-        ((${#board[@]} == 4)) || fail "the board's colour $BOARD_COLOR is not in the inventory"
-        BOARD_AT=($((board[0] - ix)) $((board[1] - iy)))
+        # The box round the board's colour in the item's rectangle.
+        board=$(convert "$X_TMP/inventory.png" -crop "${item[2]}x${item[3]}+$((ix + item[0]))+$((iy + item[1]))" \
+            +repage -fill black +opaque "$BOARD_COLOR" -fill white -opaque "$BOARD_COLOR" -format '%@' info:)
+        [[ "$board" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] ||
+            fail "the board's colour $BOARD_COLOR is not in the inventory"
+        BOARD_AT=($((item[0] + BASH_REMATCH[3])) $((item[1] + BASH_REMATCH[4])))
+        BOARD_SIZE=("${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}")
     fi
 
     step "$mode: click the board in the inventory: the ride, then the message window"
@@ -280,6 +315,25 @@ play xwayland
 quit_signals xwayland
 play wayland
 quit_signals wayland
+
+step "wayland: the close button of the inventory's frame closes it, and the scene stays"
+w_start_selka wayland
+read -r bx by < <(centre board)
+click_at "$bx" "$by" 2
+sleep 0.3
+x_shot "$X_TMP/before-inventory.png"
+click_at $(centre inventory)
+w_window wayland Inventory "$X_TMP/before-inventory.png" 07-close
+read -r ix iy iw _ <<<"${AREA[*]}"
+# The close button is at the right end of the title bar, 10 pixels above the client area.
+click_at $((ix + iw - 10)) $((iy - 10))
+x_wait 3 eval '! { x_shot "$X_TMP/poll.png"; w_changed_box "$X_TMP/before-inventory.png" "$X_TMP/poll.png" "$BOARD_COLOR" >/dev/null; }' ||
+    fail "the inventory is still on screen after a click on its close button"
+cp "$X_TMP/poll.png" "$artefacts/wayland-08-closed.png"
+sleep 0.3
+x_running || fail "Selka ended when the inventory was closed with the scene shown"
+kill -TERM "$X_PID"
+w_expect_end "SIGTERM after closing the inventory" 0
 
 step "wayland: the compositor going away during the ride: one line, status 1"
 w_start_selka wayland
