@@ -44,8 +44,15 @@ board_color="#000080"
 board_at=(15 29)
 
 # w_box BEFORE AFTER [COLOR]: the box round what changed from the screenshot BEFORE to AFTER,
-# leaving the scene's labels out (they follow the pointer), or only what is COLOR in AFTER.
-w_box() { c_changed_box "$1" "$2" "${3:-}" $(r_rect 0 $panel 1 remark) $(r_rect 0 $panel 1 hover); }
+# or only what is COLOR in AFTER, leaving out the scene's labels (they follow the pointer) and the
+# pointer's picture where it clicked Inventory.
+# W_SKIP leaves out more rectangles (x y w h ...).
+W_SKIP=()
+w_box() {
+    c_changed_box "$1" "$2" "${3:-}" $(r_rect 0 $panel 1 remark) $(r_rect 0 $panel 1 hover) \
+        ${inventory_label[0]} $((panel + inventory_label[1])) $((inventory_label[2] + 32)) $((inventory_label[3] + 32)) \
+        "${W_SKIP[@]}"
+}
 # r_rect OX OY S NAME: the named rectangle of the scene on the output.
 r_rect() { local -n r=$4; echo $(($1 + $3 * r[0])) $(($2 + $3 * r[1])) $(($3 * r[2])) $(($3 * r[3])); }
 
@@ -76,6 +83,14 @@ w_board() {
     echo $((b[0] - board_at[0])) $((b[1] - board_at[1]))
 }
 
+# w_settled: waits until weston's animations are over: two screenshots 100 ms apart are the
+# same below the panel (its clock may tick).
+w_settled() {
+    x_wait 3 eval 'c_shot "$X_TMP/settle-a.png"; sleep 0.1; c_shot "$X_TMP/poll.png";
+        (($(x_differ "$X_TMP/settle-a.png" "$X_TMP/poll.png" 0 $panel $C_W $((C_H - panel))) == 0))' ||
+        r_fail "the screen does not settle"
+}
+
 # w_fresh: waits until weston shows no window of the last run: the back colour is gone.
 w_fresh() {
     xdotool mousemove $((C_W / 2)) 2 # the pointer and its shadow in the panel
@@ -101,9 +116,13 @@ sleep 0.3
 c_shot "$X_TMP/before-inventory.png"
 r_click_scene 0 $panel 1 inventory_label
 w_window "$X_TMP/before-inventory.png" 03-inventory 424 84
-read -r ix iy < <(w_board "$artefacts/weston-03-inventory.png") || r_fail "the board is not in the inventory"
-((frames == 0)) || [[ "$ix $iy" == "${CLIENT[0]} ${CLIENT[1]}" ]] ||
-    r_fail "the board is at $ix,$iy in the inventory, not at ${CLIENT[0]},${CLIENT[1]}"
+if ((frames)); then
+    ix=${CLIENT[0]} iy=${CLIENT[1]}
+else
+    # Unframed, the inventory's back colour does not show over the scene's: it is found by the
+    # board in it.
+    read -r ix iy < <(w_board "$artefacts/weston-03-inventory.png") || r_fail "the board is not in the inventory"
+fi
 (($(r_item_pixels "$artefacts/weston-03-inventory.png" "$ix" "$iy" 1) > 1000)) ||
     r_fail "the board is not in the inventory's item"
 
@@ -121,9 +140,16 @@ if ((frames)); then
     xdotool mouseup 1
     sleep 0.3
     c_shot "$artefacts/weston-04-moved.png"
-    read -r nx ny < <(w_board "$artefacts/weston-04-moved.png") || r_fail "the moved inventory is gone"
-    [[ "$nx $ny" == "$((ix + 100)) $((iy + 60))" ]] ||
-        r_fail "the inventory moved from $ix,$iy to $nx,$ny, not by 100,60"
+    # The window, told by its face colour where the screen changed: its frame's bevel is not.
+    read -r -a was < <(w_box "$X_TMP/before-inventory.png" "$artefacts/weston-03-inventory.png" "$back_color") || true
+    read -r -a now < <(w_box "$X_TMP/before-inventory.png" "$artefacts/weston-04-moved.png" "$back_color") ||
+        r_fail "the moved inventory is gone"
+    ((${#was[@]} == 4)) || r_fail "the inventory's face colour is not on screen"
+    [[ "$((now[0] - was[0])) $((now[1] - was[1])) ${now[2]} ${now[3]}" == "100 60 ${was[2]} ${was[3]}" ]] ||
+        r_fail "the inventory went from ${was[*]} to ${now[*]}, not by 100,60"
+    nx=$((ix + 100)) ny=$((iy + 60))
+    (($(r_item_pixels "$artefacts/weston-04-moved.png" "$nx" "$ny" 1) > 1000)) ||
+        r_fail "the board did not move with the inventory"
     ix=$nx iy=$ny
 fi
 
@@ -133,7 +159,10 @@ sleep 1.2
 c_shot "$artefacts/weston-05-ride.png"
 sleep 3 # the ride has left the scene by 2.2 s; the message comes at about 5.1 s
 c_shot "$X_TMP/before-box.png"
+# The inventory's frame turns grey when the message window takes the focus.
+((frames)) && W_SKIP=($((now[0] - 2)) $((now[1] - 2)) $((now[2] + 4)) $((now[3] + 4)))
 w_window "$X_TMP/before-box.png" 06-message "" ""
+W_SKIP=()
 if ((frames)); then
     # Its client area: the box without the frame.
     CLIENT=($((BOX[0] + frame_side)) $((BOX[1] + frame_top)) $((BOX[2] - 2 * frame_side)) $((BOX[3] - frame_top - frame_side)))
@@ -171,8 +200,9 @@ if ((frames)); then
     r_click_scene 0 $panel 1 inventory_label
     w_window "$X_TMP/before-inventory.png" 08-inventory 424 84
     r_click_at $((BOX[0] + BOX[2] - 14)) $((BOX[1] + 13))
-    x_wait 3 eval '! w_board "$(c_shot "$X_TMP/poll.png"; echo "$X_TMP/poll.png")" >/dev/null' ||
+    x_wait 3 eval '! w_box "$X_TMP/before-inventory.png" "$(c_shot "$X_TMP/poll.png"; echo "$X_TMP/poll.png")" "$back_color" >/dev/null' ||
         r_fail "the inventory did not close by its close button"
+    w_settled # weston fades a closed window out
     x_running || r_fail "closing the inventory ended the program"
     c_shot "$artefacts/weston-09-closed.png"
     xdotool mousemove $(r_at 0 $panel 1 inventory_label)
