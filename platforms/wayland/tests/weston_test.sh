@@ -44,12 +44,12 @@ board_color="#000080"
 board_at=(15 29)
 
 # w_box BEFORE AFTER [COLOR]: the box round what changed from the screenshot BEFORE to AFTER,
-# or only what is COLOR in AFTER, leaving out the scene's labels (they follow the pointer) and the
-# pointer's picture where it clicked Inventory.
+# or only what is COLOR in AFTER, leaving out the panel (its clock ticks), the scene's labels (they
+# follow the pointer) and the pointer's picture where it clicked Inventory.
 # W_SKIP leaves out more rectangles (x y w h ...).
 W_SKIP=()
 w_box() {
-    c_changed_box "$1" "$2" "${3:-}" $(r_rect 0 $panel 1 remark) $(r_rect 0 $panel 1 hover) \
+    c_changed_box "$1" "$2" "${3:-}" 0 0 "$C_W" $panel $(r_rect 0 $panel 1 remark) $(r_rect 0 $panel 1 hover) \
         ${inventory_label[0]} $((panel + inventory_label[1])) $((inventory_label[2] + 32)) $((inventory_label[3] + 32)) \
         "${W_SKIP[@]}"
 }
