@@ -1,10 +1,10 @@
 # Helpers for driving real Wayland compositors from bash, each nested in a private Xvfb: weston
-# (x11 backend) and sway (wlroots' x11 backend, pixman renderer). Source tests/x11/xsession.sh
+# (x11 backend), sway (wlroots' x11 backend, pixman renderer) and KWin (--x11-display). Source tests/x11/xsession.sh
 # first; x_stop (run on EXIT) ends the compositor and everything started here.
 #
 # After c_start: WAYLAND_DISPLAY and XDG_RUNTIME_DIR are exported, DISPLAY is the Xvfb (xdotool
 # on it drives the compositor's pointer and keyboard), C_XWAYLAND is the compositor's Xwayland
-# display, C_KIND is weston or sway, C_SCALE the output scale and C_W x C_H the output's size in
+# display, C_KIND is weston, sway or kwin, C_SCALE the output scale and C_W x C_H the output's size in
 # pixels. Clients started with c_launch run as the user the compositor runs as.
 
 C_KIND="" C_SCALE=1 C_W=0 C_H=0 C_XWAYLAND=""
@@ -44,8 +44,9 @@ c_pointer_in() {
     sleep 0.05
 }
 
-# c_start weston|sway WIDTH HEIGHT [SCALE] [SWAY_CONFIG_LINES]: the compositor with one output of
-# WIDTH x HEIGHT pixels at the integer SCALE (1), and Xwayland. sway refuses to run as root, so it
+# c_start weston|sway|kwin WIDTH HEIGHT [SCALE] [SWAY_CONFIG_LINES]: the compositor with one
+# output of WIDTH x HEIGHT pixels at the integer SCALE (1), and Xwayland (not for KWin, which
+# runs under a session bus of its own). sway refuses to run as root, so it
 # runs as nobody, who then owns the runtime directory; its Xwayland serves only that user, so the
 # clients run as nobody too (the build tree must be readable by all). The extra lines go into
 # sway's configuration.
@@ -90,6 +91,20 @@ EOF
         C_XWAYLAND=$(cat "$XDG_RUNTIME_DIR/xwayland-display")
         x_wait 10 eval 'c_shot "$X_TMP/poll.png" 2>/dev/null' || c_die "grim takes no screenshot"
         ;;
+    kwin)
+        # /usr/bin/kwin_wayland carries a file capability, which a process here may not gain; a
+        # copy has none, and runs as long as it keeps the name. No Xwayland: no test here needs it.
+        C_AS=()
+        mkdir "$X_TMP/kwin"
+        cp /usr/bin/kwin_wayland "$X_TMP/kwin/kwin_wayland"
+        setsid dbus-run-session -- "$X_TMP/kwin/kwin_wayland" --x11-display "$DISPLAY" \
+            --width $((C_W / C_SCALE)) --height $((C_H / C_SCALE)) --scale "$C_SCALE" \
+            --socket "$WAYLAND_DISPLAY" >"$X_TMP/compositor.log" 2>&1 &
+        X_PIDS+=($!)
+        x_wait 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || c_die "KWin did not start"
+        # Its output window, black until a client shows.
+        x_wait 10 eval 'xwininfo -root -tree | grep -q "${C_W}x$C_H+"' || c_die "KWin opened no output window"
+        ;;
     *) x_die "no such compositor: $C_KIND" ;;
     esac
     c_pointer_in
@@ -111,12 +126,12 @@ c_launch() {
 }
 
 # c_shot FILE: a screenshot of the output, in its pixels: grim under sway, the Xvfb's root under
-# weston (its window lies at the top left); the whole screen on a plain X display.
+# weston and KWin (their window lies at the top left); the whole screen on a plain X display.
 c_shot() {
     if [[ $C_KIND == sway ]]; then
         "${C_AS[@]}" env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" \
             grim - >"$1.tmp" && mv "$1.tmp" "$1"
-    elif [[ $C_KIND == weston ]]; then
+    elif [[ $C_KIND == weston || $C_KIND == kwin ]]; then
         import -window root -crop "${C_W}x$C_H+0+0" +repage "$1"
     else
         x_shot "$1"
