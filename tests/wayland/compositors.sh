@@ -46,10 +46,10 @@ c_pointer_in() {
 
 # c_start weston|sway|kwin WIDTH HEIGHT [SCALE] [SWAY_CONFIG_LINES]: the compositor with one
 # output of WIDTH x HEIGHT pixels at the integer SCALE (1), and Xwayland (not for KWin, which
-# runs under a session bus of its own). sway refuses to run as root, so it
-# runs as nobody, who then owns the runtime directory; its Xwayland serves only that user, so the
-# clients run as nobody too (the build tree must be readable by all). The extra lines go into
-# sway's configuration.
+# runs under a session bus of its own). sway refuses to run as root, so under root it runs as
+# nobody, who then owns the runtime directory; its Xwayland serves only that user, so the clients
+# run as nobody too: the program `selka` names, when set, must be readable by all. The extra lines
+# go into sway's configuration.
 c_start() {
     C_KIND=$1 C_W=$2 C_H=$3 C_SCALE=${4:-1}
     c_xvfb "$C_W" "$C_H"
@@ -70,8 +70,11 @@ c_start() {
             c_die "weston's panel did not appear"
         ;;
     sway)
-        C_AS=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-        chown nobody:nogroup "$XDG_RUNTIME_DIR"
+        C_AS=()
+        if (($(id -u) == 0)); then
+            C_AS=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+            chown 65534:65534 "$XDG_RUNTIME_DIR"
+        fi
         # The first output of wlroots' x11 backend is X11-1. Xwayland starts with sway, and sway
         # writes its display where the test can read it.
         cat >"$X_TMP/sway.conf" <<EOF
@@ -88,6 +91,8 @@ EOF
         x_wait 10 eval 'ls "$XDG_RUNTIME_DIR"/wayland-* >/dev/null 2>&1' || c_die "sway did not start"
         WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-? | head -n1)")
         x_wait 10 test -s "$XDG_RUNTIME_DIR/xwayland-display" || c_die "sway started no Xwayland"
+        ((${#C_AS[@]} == 0)) || [[ -z ${selka:-} ]] || "${C_AS[@]}" test -x "$selka" ||
+            c_die "sway's user (nobody) cannot run $selka: the build tree must be readable by all"
         C_XWAYLAND=$(cat "$XDG_RUNTIME_DIR/xwayland-display")
         x_wait 10 eval 'c_shot "$X_TMP/poll.png" 2>/dev/null' || c_die "grim takes no screenshot"
         ;;
