@@ -191,9 +191,16 @@ struct WaylandPlatform::Client {
     wayland::ClickCounter clicks;
 
     std::array<struct sigaction, quit_signals.size()> previous_actions{};
+    bool signals_caught = false;
 
     ~Client();
     bool connect(std::string& why);
+    // Why the connection failed: the compositor's word on a protocol error, else that it closed.
+    std::string closed_why() const {
+        if (wl_display_get_error(display) == EPROTO && !wayland_log.empty())
+            return "it closed the connection: " + wayland_log;
+        return "it closed the connection";
+    }
     void choose_scale();
     void find_usable_area();
     void load_cursor();
@@ -245,7 +252,7 @@ struct WaylandPlatform::Client {
 
     void set_cursor(std::string_view shape = "left_ptr");
     void apply_size(Window& w);
-    void set_fixed_size(Window& w);
+    void set_size_hints(Window& w);
     Canvas whole(Window& w);
     void put_on_screen(Window& w, std::span<const PixelRect> client_rects);
     void pointer_moved();
@@ -319,7 +326,7 @@ void decoration_configure(void* data, zxdg_toplevel_decoration_v1*, std::uint32_
     if (server == w->server_frame)
         return;
     w->server_frame = server;
-    w->client->set_fixed_size(*w);
+    w->client->set_size_hints(*w);
 }
 const zxdg_toplevel_decoration_v1_listener decoration_listener = {decoration_configure};
 
@@ -555,7 +562,7 @@ bool Client::connect(std::string& why) {
     registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registry_listener, this);
     if (wl_display_roundtrip(display) < 0) {
-        why = "the compositor closed the connection";
+        why = closed_why();
         return false;
     }
     if (!compositor || !shm || !wm_base) {
@@ -569,7 +576,7 @@ bool Client::connect(std::string& why) {
         }
     // The outputs' modes and scales, the seat's pointer and keyboard.
     if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
-        why = "the compositor closed the connection";
+        why = closed_why();
         return false;
     }
 
@@ -577,6 +584,7 @@ bool Client::connect(std::string& why) {
     action.sa_handler = on_quit_signal;
     sigemptyset(&action.sa_mask);
     quit_asked = 0;
+    signals_caught = true;
     for (std::size_t i = 0; i < quit_signals.size(); ++i) {
         sigaction(quit_signals[i], &action, &previous_actions[i]);
         // A program started in the background of a script has SIGINT ignored: it stays so.
@@ -595,13 +603,15 @@ bool Client::connect(std::string& why) {
 // its text and pictures at the scale that fits: sharp, as on X11 with the same Xft.dpi.
 //
 // On an output scaled by a fraction (1.5, told by the output's mode against its logical size in
-// xdg-output), the compositor would otherwise scale buffers of the next whole scale down (2 to
-// 1.5: every fourth row of each picture pixel lost, the text blurred) or of 1 up (rows of one and
-// two pixels in turn). Where it offers viewports, the buffers instead have the output's own
-// pixels, one to each of the screen's, shown through a viewport at the logical size: the
-// compositor does not resample them, and the core draws at its whole scale for 96 x 1.5 dpi (2,
-// where the scene fits), so every picture pixel is an even 2 x 2 square and the text is set at
-// the size the desktop asks for, as on X11 at Xft.dpi 144.
+// xdg-output), the compositor would otherwise scale buffers of the next whole scale down, 2 to
+// 1.5: every fourth row and column of the picture and of the text dropped (KWin 5.27, nearest
+// filtering: strokes of uneven width) or all of it blurred (a linear filter); or buffers of 1 up:
+// rows of one and two pixels in turn. Where it offers viewports, the buffers instead have the
+// output's own pixels, one to each of the screen's, shown through a viewport at the logical size
+// (wp_fractional_scale_v1 would only tell the same fraction again): the compositor does not
+// resample them, and the core draws at its whole scale for 96 x 1.5 dpi (2 where the scene fits),
+// so every picture pixel is an even 2 x 2 square and the text is set sharp at 192 dpi, a third
+// larger than the desktop's own, as on X11 at Xft.dpi 144.
 void Client::choose_scale() {
     if (outputs.empty())
         return;
@@ -822,8 +832,9 @@ Client::~Client() {
         wl_display_flush(display);
         wl_display_disconnect(display);
     }
-    for (std::size_t i = 0; i < quit_signals.size(); ++i)
-        sigaction(quit_signals[i], &previous_actions[i], nullptr);
+    if (signals_caught)
+        for (std::size_t i = 0; i < quit_signals.size(); ++i)
+            sigaction(quit_signals[i], &previous_actions[i], nullptr);
 }
 
 void Client::fault() const {
@@ -897,10 +908,22 @@ void Client::apply_size(Window& w) {
     w.height = to_device(w.logical_height);
 }
 
-// The message window's size is fixed: the compositor is told so, frame included.
-void Client::set_fixed_size(Window& w) {
-    if (w.kind != WindowKind::message || !w.toplevel)
+// The sizes the compositor is told, frame included: the message window's is fixed; a framed
+// inventory is no smaller than its frame's buttons need.
+void Client::set_size_hints(Window& w) {
+    if (!w.toplevel || w.kind == WindowKind::scene)
         return;
+    if (w.kind == WindowKind::inventory) {
+        apply_size(w);
+        const FrameSize least =
+            w.framed ? min_frame_size(FrameKind::inventory, frame_scale) : FrameSize{};
+        auto logical = [this](int screen) {
+            return fractional ? to_logical(screen) : (screen + buffer_scale - 1) / buffer_scale;
+        };
+        xdg_toplevel_set_min_size(w.toplevel, least.width ? logical(least.width) : 0,
+                                  least.height ? logical(least.height) : 0);
+        return;
+    }
     const int old_width = w.width, old_height = w.height;
     const int configured_width = w.configured_width, configured_height = w.configured_height;
     w.configured_width = w.configured_height = 0;
@@ -1064,11 +1087,12 @@ void WaylandPlatform::create_window(const WindowOptions& request) {
         xdg_toplevel_set_maximized(w.toplevel);
         break;
     case WindowKind::inventory:
+        m->set_size_hints(w);
         break;
     case WindowKind::message: {
         // A child of its owner, of a fixed size: compositors keep it above the owner, and tiling
         // ones float it.
-        m->set_fixed_size(w);
+        m->set_size_hints(w);
         if (request.owner) {
             const Window& owner = m->windows.at(Toplevel(*request.owner).index());
             if (owner.exists && owner.toplevel)

@@ -60,19 +60,24 @@ click_at() { # click_at X Y [CLICKS]
     last_press_ns=$(date +%s%N)
 }
 
-# The Xvfb is taller than weston's window, so that the pointer can enter it: weston's x11 backend
-# places its pointer where the X pointer entered, then moves it by each motion's difference.
+# w_start [WIDTH HEIGHT SCALE]: Xvfb and weston with an output of WIDTH x HEIGHT logical pixels
+# (1024x768) at SCALE (1), its panel PANEL pixels of the screen high. The Xvfb is taller than
+# weston's window, so that the pointer can enter it: weston's x11 backend places its pointer where
+# the X pointer entered, then moves it by each motion's difference.
 w_start() {
+    local width=${1:-1024} height=${2:-768} scale=${3:-1}
     X_TMP=$(mktemp -d /tmp/selka-wayland.XXXXXX)
     trap x_stop EXIT
-    Xvfb -displayfd 3 -screen 0 1024x800x24 -dpi 96 -nolisten tcp 3>"$X_TMP/display" \
+    panel=$((32 * scale))
+    Xvfb -displayfd 3 -screen 0 $((width * scale))x$((height * scale + 32))x24 -dpi 96 -nolisten tcp 3>"$X_TMP/display" \
         >"$X_TMP/xvfb.log" 2>&1 &
     X_PIDS+=($!)
     x_wait 10 test -s "$X_TMP/display" || x_die "Xvfb did not start: $(cat "$X_TMP/xvfb.log")"
     export DISPLAY=":$(head -n1 "$X_TMP/display")"
     export XDG_RUNTIME_DIR="$X_TMP/runtime"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
-    setsid weston --no-config --backend=x11-backend.so --width=1024 --height=768 --xwayland \
+    setsid weston --no-config --backend=x11-backend.so --width="$width" --height="$height" \
+        --scale="$scale" --xwayland \
         --socket=wayland-selka --idle-time=0 --log="$X_TMP/weston.log" >"$X_TMP/weston.out" 2>&1 &
     X_PIDS+=($!)
     x_wait 10 test -S "$XDG_RUNTIME_DIR/wayland-selka" ||
@@ -83,9 +88,9 @@ w_start() {
     # The panel is drawn once the shell runs: its middle is then no longer black.
     x_wait 10 eval '(($(x_shot "$X_TMP/poll.png"; w_count "$X_TMP/poll.png" 100 0 800 $panel black) < 800 * panel / 2))' ||
         x_die "weston's panel did not appear"
-    xdotool mousemove 512 790
+    xdotool mousemove 512 $((height * scale + 16))
     sleep 0.05
-    xdotool mousemove 512 400
+    xdotool mousemove 512 $((height * scale / 2))
 }
 
 # w_changed_box A B [COLOR [TOP]]: "x y w h" of the box round every pixel that differs between two
@@ -356,5 +361,38 @@ w_expect_end "lost compositor" 1
 echo "ended $ms ms after the compositor went away"
 [[ "$(cat "$selka_log.err")" == "Selka: lost the connection to the display" ]] ||
     fail "not the one line about the lost display"
+
+# w_scene_at SCALE WIDTH NAME: starts Selka; waits until the scene's picture shows drawn at SCALE
+# on an output WIDTH pixels wide: the picture at the top left below the panel, the back colour
+# right of it; keeps the screenshot as NAME; stops Selka.
+w_scene_at() {
+    local s=$1 width=$2 name=$3 right
+    right=$((width - 640 * s))
+    x_launch "$X_TMP/selka-scaled" env --default-signal=INT -u DISPLAY WAYLAND_DISPLAY=wayland-selka "$selka"
+    selka_log="$X_TMP/selka-scaled"
+    x_wait 5 eval '(($(x_shot "$X_TMP/scaled.png"; x_count "$X_TMP/scaled.png" $((640 * s)) $panel $right $((480 * s)) "$back_color") == right * 480 * s))' ||
+        fail "the scene is not drawn at scale $s: the back colour does not fill the output right of its picture"
+    (($(x_count "$X_TMP/scaled.png" $((640 * s - 20)) $panel 20 $((480 * s)) "$back_color") < 100)) ||
+        fail "the scene is not drawn at scale $s: the picture does not reach $((640 * s)) pixels across"
+    cp "$X_TMP/scaled.png" "$artefacts/$name.png"
+    kill -TERM "$X_PID"
+    w_expect_end "SIGTERM at scale $s" 0
+}
+
+step "wayland: an output of 1280x800 pixels at scale 2: the scene's picture fits only at 1"
+x_stop
+w_start 640 400 2
+w_scene_at 1 1280 wayland-09-scale2-small
+
+step "wayland: an output of 2048x1536 pixels at scale 2: the scene at 2, its text set sharp"
+x_stop
+w_start 1024 768 2
+w_scene_at 2 2048 wayland-10-scale2
+# The "Inventory" label: text drawn for 192 dpi has edges between the pixels of a 2 x 2 square,
+# where text of 96 dpi enlarged would have none; it differs from itself halved and doubled.
+label=$(convert "$artefacts/wayland-10-scale2.png" -crop "210x50+1072+$((912 + panel))" +repage miff:- |
+    convert - \( +clone -filter point -resize 50% -resize 200% \) -compose difference -composite \
+        -colorspace gray -threshold 10% -format '%[fx:round(mean*w*h)]' info:)
+((label > 100)) || fail "the labels are enlarged at scale 2, not set sharp: $label pixels differ from a doubled picture"
 
 echo "PASS"
