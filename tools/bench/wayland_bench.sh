@@ -136,10 +136,18 @@ idle_and_ride() {
         x_die "$mode: the inventory did not come"
     sleep 0.3
     read -r -a b < <(c_changed_box "$X_TMP/before-inventory.png" "$X_TMP/poll.png" "#000080")
-    ix=$((b[0] - 15)) iy=$((b[1] - 29))
+    # The board is the bottom of what turned navy: a frame's title bar above it may be navy too.
+    # Its middle is that of the bottom rows' box, 16 rows above the bottom.
+    local bottom=$((b[1] + b[3])) s=()
+    local strip
+    strip=$(convert "$X_TMP/poll.png" -crop "${b[2]}x6+${b[0]}+$((bottom - 6))" +repage \
+        \( +clone -fill "#000080" -colorize 100 \) -compose difference -composite -colorspace gray \
+        -threshold 0 -negate -format '%@' info:)
+    [[ $strip =~ ^([0-9]+)x[0-9]+\+([0-9]+)\+ ]] || x_die "$mode: no board in the inventory"
+    s=("${BASH_REMATCH[2]}" 0 "${BASH_REMATCH[1]}")
     # The pointer rests on the board before the click: sway's Xwayland was seen to drop a click
     # that came 50 ms after the pointer entered the window.
-    xdotool mousemove $((ix + item[0] + item[2] / 2)) $((iy + item[1] + item[3] / 2))
+    xdotool mousemove $((b[0] + s[0] + s[2] / 2)) $((bottom - 16))
     sleep 0.3
     c_shot "$X_TMP/before-ride.png"
     ns=$(cpu_ns "$PID")
