@@ -145,15 +145,20 @@ idle_and_ride() {
         -threshold 0 -negate -format '%@' info:)
     [[ $strip =~ ^([0-9]+)x[0-9]+\+([0-9]+)\+ ]] || x_die "$mode: no board in the inventory"
     s=("${BASH_REMATCH[2]}" 0 "${BASH_REMATCH[1]}")
-    # The pointer rests on the board before the click: sway's Xwayland was seen to drop a click
-    # that came 50 ms after the pointer entered the window.
+    # The pointer moves over the board and rests there before the click, and the button is held
+    # as a hand holds it: under sway, the X11 inventory was seen to miss a click that came with
+    # the pointer's entry.
+    xdotool mousemove $((b[0] + s[0] + s[2] / 2 - 1)) $((bottom - 17))
+    sleep 0.3
     xdotool mousemove $((b[0] + s[0] + s[2] / 2)) $((bottom - 16))
     sleep 0.3
     c_shot "$X_TMP/before-ride.png"
     ns=$(cpu_ns "$PID")
     local wall0
     wall0=$(date +%s%N)
-    xdotool click 1
+    xdotool mousedown 1
+    sleep 0.05
+    xdotool mouseup 1
     sleep 5.5
     c_shot "$X_TMP/ride-end.png"
     [[ -z $shots ]] || cp "$X_TMP/ride-end.png" "$shots/$compositor-$mode-message.png"
@@ -161,7 +166,6 @@ idle_and_ride() {
     if (($(x_differ "$X_TMP/before-ride.png" "$X_TMP/ride-end.png" $(r_rect "$ox" "$oy" 1 character)) > 200)); then
         ride=$(awk -v c=$(($(cpu_ns "$PID") - ns)) -v w=$(($(date +%s%N) - wall0)) 'BEGIN { printf "%.2f%%", 100 * c / w }')
     else
-        # Under sway, clicks on the X11 inventory were seen not to arrive at all.
         echo "note: $mode: the click on the board in the inventory started no ride"
         ride="-"
     fi
