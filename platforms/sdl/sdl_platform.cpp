@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <cerrno>
@@ -77,6 +78,18 @@ int on_x_io_error(Display*) {
 }
 XIOErrorHandler previous_x_io_error = nullptr;
 
+// The keyboard focus given to the message window (show_window) is refused with BadMatch when the
+// window stops being viewable in the meantime, as when the window manager minimizes or unmaps
+// it just then; Xlib's default handler would end the process over it. That refusal is dropped:
+// the window asks for the focus again when it is shown again. Every other error goes on to the
+// handler before ours.
+XErrorHandler previous_x_error = nullptr;
+int on_x_error(Display* display, XErrorEvent* error) {
+    if (error->request_code == X_SetInputFocus && error->error_code == BadMatch)
+        return 0;
+    return previous_x_error ? previous_x_error(display, error) : 0;
+}
+
 Key key_of(SDL_Keycode code) {
     switch (code) {
     case SDLK_RETURN:
@@ -143,6 +156,7 @@ SdlPlatform::SdlPlatform(WindowIcon icon)
     sigemptyset(&action.sa_mask);
     sigaction(SIGHUP, &action, &previous_hang_up);
     previous_x_io_error = XSetIOErrorHandler(on_x_io_error);
+    previous_x_error = XSetErrorHandler(on_x_error);
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -151,6 +165,7 @@ SdlPlatform::~SdlPlatform() {
         destroy_window(id);
     sigaction(SIGHUP, &previous_hang_up, nullptr);
     XSetIOErrorHandler(previous_x_io_error);
+    XSetErrorHandler(previous_x_error);
 }
 
 void SdlPlatform::create_window(const WindowOptions& request) {

@@ -76,18 +76,20 @@ void BufferPair::reset(PixelRect bounds) {
     m_drawing.reset();
     for (DirtyRects& behind : m_behind)
         behind.clear();
+    m_behind[1].add(bounds, bounds);
 }
 
 std::optional<int> BufferPair::next() const {
     if (m_drawing)
         return m_drawing;
-    // The one not shown last, so that the picture on screen is never drawn over; the front one
-    // again when the compositor has released it and still holds the other.
+    // The one shown last, once the compositor has let go of it: it holds the picture already,
+    // and the other is never touched where the compositor lets go of each buffer in time.
+    // Else the other one, if free.
+    if (m_front && !m_busy[static_cast<std::size_t>(*m_front)])
+        return m_front;
     const int back = m_front ? 1 - *m_front : 0;
     if (!m_busy[static_cast<std::size_t>(back)])
         return back;
-    if (m_front && !m_busy[static_cast<std::size_t>(*m_front)])
-        return *m_front;
     return std::nullopt;
 }
 

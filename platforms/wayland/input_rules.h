@@ -63,7 +63,9 @@ std::int16_t shift_for_mods(std::uint32_t depressed, std::uint32_t latched);
 // before the program draws its own changes.
 class BufferPair {
 public:
-    // Both buffers are free and equal (blank), as after a resize.
+    // Both buffers are free, as after a resize; buffer 0 holds the window's first picture (its
+    // blank face), which buffer 1 lacks whole: it is not drawn into, nor its memory touched,
+    // before the compositor holds buffer 0 when the program draws.
     void reset(PixelRect bounds);
 
     // The buffer to draw into next, or nothing while the compositor holds both.

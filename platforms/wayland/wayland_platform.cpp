@@ -167,6 +167,8 @@ struct WaylandPlatform::Client {
     int frame_scale = 1;
 
     std::array<Window, toplevel_count> windows{};
+    // The activation tokens asked for and not yet come, by window.
+    std::array<xdg_activation_token_v1*, toplevel_count> activation_tokens{};
     std::deque<Input> queue;
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
 
@@ -532,17 +534,17 @@ const wl_registry_listener registry_listener = {registry_global, registry_global
 
 // An activation token asked for to bring a window to the front: once it comes, the window is
 // activated with it, if it still exists.
-struct Activation {
-    Client* client;
-    Toplevel id;
-};
 void activation_done(void* data, xdg_activation_token_v1* token, const char* text) {
-    auto* a = static_cast<Activation*>(data);
-    Window& w = a->client->windows.at(a->id.index());
-    if (w.exists && w.surface)
-        xdg_activation_v1_activate(a->client->activation, text, w.surface);
+    auto* c = static_cast<Client*>(data);
+    for (std::size_t i = 0; i < c->activation_tokens.size(); ++i) {
+        if (c->activation_tokens[i] != token)
+            continue;
+        Window& w = c->windows[i];
+        if (w.exists && w.surface)
+            xdg_activation_v1_activate(c->activation, text, w.surface);
+        c->activation_tokens[i] = nullptr;
+    }
     xdg_activation_token_v1_destroy(token);
-    delete a;
 }
 const xdg_activation_token_v1_listener activation_listener = {activation_done};
 
@@ -612,6 +614,10 @@ bool Client::connect(std::string& why) {
 // resample them, and the core draws at its whole scale for 96 x 1.5 dpi (2 where the scene fits),
 // so every picture pixel is an even 2 x 2 square and the text is set sharp at 192 dpi, a third
 // larger than the desktop's own, as on X11 at Xft.dpi 144.
+//
+// The scale is the first output's, for the whole run, as the core draws at one scale. (The
+// surface's own preferred_buffer_scale is wl_surface version 6, newer than Debian 12's
+// libwayland 1.21.)
 void Client::choose_scale() {
     if (outputs.empty())
         return;
@@ -812,6 +818,9 @@ Client::~Client() {
             zxdg_output_v1_destroy(o.xdg_output);
         wl_output_release(o.output);
     }
+    for (xdg_activation_token_v1* token : activation_tokens)
+        if (token)
+            xdg_activation_token_v1_destroy(token);
     if (activation)
         xdg_activation_v1_destroy(activation);
     if (output_manager)
@@ -985,7 +994,9 @@ void Client::allocate(Window& w) {
     close(fd);
     w.memory = memory;
     w.memory_size = frame * 2;
-    std::fill_n(static_cast<std::uint32_t*>(memory), frame * 2 / 4,
+    // Only the first buffer is filled: the pages of the second are not touched (and take no
+    // memory) until it is needed.
+    std::fill_n(static_cast<std::uint32_t*>(memory), frame / 4,
                 WaylandPlatform::classic_button_face);
     w.pair.reset({0, 0, w.width, w.height});
     w.frame_dirty = true;
@@ -1023,8 +1034,12 @@ void Client::destroy(Window& w) {
 void Client::activate(Window& w) {
     if (!activation || !w.surface)
         return;
+    xdg_activation_token_v1*& pending = activation_tokens.at(w.id.index());
+    if (pending)
+        xdg_activation_token_v1_destroy(pending);
     xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(activation);
-    xdg_activation_token_v1_add_listener(token, &activation_listener, new Activation{this, w.id});
+    pending = token;
+    xdg_activation_token_v1_add_listener(token, &activation_listener, this);
     if (seat && last_serial)
         xdg_activation_token_v1_set_serial(token, last_serial, seat);
     if (keyboard_window && keyboard_window->surface)
@@ -1091,7 +1106,8 @@ void WaylandPlatform::create_window(const WindowOptions& request) {
         break;
     case WindowKind::message: {
         // A child of its owner, of a fixed size: compositors keep it above the owner, and tiling
-        // ones float it.
+        // ones float it. (Marking it modal takes xdg-dialog-v1, which Debian 12's
+        // wayland-protocols 1.31 does not have yet.)
         m->set_size_hints(w);
         if (request.owner) {
             const Window& owner = m->windows.at(Toplevel(*request.owner).index());
@@ -1155,7 +1171,6 @@ Canvas Client::whole(Window& w) {
         allocate(w);
         w.frame_dirty = frame_dirty;
         std::copy(keep.begin(), keep.end(), w.buffers[0].pixels);
-        std::copy(keep.begin(), keep.end(), w.buffers[1].pixels);
     }
     Buffer& into = w.buffers[static_cast<std::size_t>(*w.pair.next())];
     const std::span<const PixelRect> catch_up = w.pair.begin_drawing();

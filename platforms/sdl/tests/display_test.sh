@@ -39,6 +39,10 @@ step "both named, neither reachable"
 expect_line "both" \
     "Selka: cannot open the Wayland display wayland-none: nothing answers there*; the X display :9999: *" \
     "${none[@]}" DISPLAY=:9999 WAYLAND_DISPLAY=wayland-none XDG_RUNTIME_DIR=/tmp
+step "the Wayland layer named by SDL_VIDEODRIVER, with X also there: no fallback to X"
+expect_line "SDL_VIDEODRIVER=wayland" \
+    "Selka: cannot open a display with SDL_VIDEODRIVER=wayland: nothing answers there, or it refused the connection" \
+    "${none[@]}" SDL_VIDEODRIVER=wayland DISPLAY=:9999 WAYLAND_DISPLAY=wayland-none XDG_RUNTIME_DIR=/tmp
 step "a driver the user chose that shows nothing"
 expect_line "offscreen" "Selka: no display to show the windows on: SDL's offscreen driver has none" \
     "${none[@]}" SDL_VIDEODRIVER=offscreen

@@ -140,6 +140,21 @@ TEST_F(BufferPairTest, TheBufferChosenStaysChosenUntilPresented) {
     EXPECT_EQ(begin(), std::vector<PixelRect>{bounds});
 }
 
+TEST_F(BufferPairTest, ACompositorThatLetsGoInTimeNeedsOneBuffer) {
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(pair.next(), 0) << frame;
+        EXPECT_TRUE(begin().empty()) << frame;
+        const PixelRect change[] = {{frame, frame, 2, 2}};
+        pair.presented(change);
+        pair.released(0);
+    }
+    // Held at last when the program draws: buffer 1 then takes the whole picture.
+    const PixelRect change[] = {{5, 5, 1, 1}};
+    pair.presented(change);
+    ASSERT_EQ(pair.next(), 1);
+    EXPECT_EQ(begin(), std::vector<PixelRect>{bounds});
+}
+
 TEST_F(BufferPairTest, AResetStartsBlank) {
     const PixelRect whole[] = {bounds};
     pair.presented(whole);

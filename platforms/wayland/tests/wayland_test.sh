@@ -201,6 +201,19 @@ w_start_selka() {
 # Selka wrote nothing on stderr.
 w_expect_end() { x_ended "$2" "$selka_log" || fail "$X_END_WHY ($1)"; }
 
+# on_top_after_click MODE X Y W H TEXT: a click on the scene, away from the message window at
+# X Y W H, leaves it on top: TEXT black pixels of its text still show there.
+on_top_after_click() {
+    local mode=$1 mx=$2 my=$3 mw=$4 mh=$5 text=$6 after
+    click_at 100 $((panel + 100))
+    sleep 0.5
+    x_shot "$X_TMP/after-click.png"
+    cp "$X_TMP/after-click.png" "$artefacts/$mode-05-after-click.png"
+    after=$(w_count "$X_TMP/after-click.png" "$mx" "$my" "$mw" "$mh" black)
+    ((after > text - 20 && after < text + 20)) ||
+        fail "the message window is no longer on top after a click on the scene: $after black pixels, not $text"
+}
+
 # play MODE: the whole demo, from the start to the message window and the end.
 play() {
     local mode=$1 bx by lx ly ix iy iw ih mx my mw mh
@@ -286,11 +299,18 @@ play() {
         (($(x_count "$X_TMP/box.png" "$mx" "$my" "$mw" "$mh" "$back_color") > mw * mh * 3 / 4)) ||
             fail "the message window is not painted: ${mw}x$mh at $mx,$my"
         MESSAGE_SIZE=("$mw" "$mh")
-    elif ((mw > MESSAGE_SIZE[0] || mh > MESSAGE_SIZE[1])); then
+    elif ((mw > MESSAGE_SIZE[0] + 8 || mh > MESSAGE_SIZE[1] + 27)); then
         # weston places and stacks windows as it likes, and now and then restacks the inventory
-        # when the message window maps, so more than the window may change: say so, as the text
-        # was found all the same.
+        # when the message window maps, so more than the window and its frame (4 pixels round it
+        # and a title bar of 19) may change: say so, as the text was found all the same.
         echo "note: ${mw}x$mh changed at $mx,$my, more than the message window"
+    fi
+
+    # Through Xwayland weston's window manager lets the scene, once clicked, cover the message
+    # window and the inventory alike, whatever the program asks: looked at under Wayland only.
+    if [[ $mode == wayland ]]; then
+        step "$mode: a click on the scene leaves the message window on top"
+        on_top_after_click "$mode" "$mx" "$my" "$mw" "$mh" "$text"
     fi
 
     step "$mode: Return dismisses it: the program ends with status 0"
