@@ -61,15 +61,32 @@ struct wl_proxy* wl_proxy_marshal_flags(struct wl_proxy* proxy, uint32_t opcode,
     int n = 0;
     for (const char* c = signature; *c && n < MAX_ARGS; ++c) {
         switch (*c) {
-        case 'i': args[n++].i = va_arg(ap, int32_t); break;
-        case 'u': args[n++].u = va_arg(ap, uint32_t); break;
-        case 'f': args[n++].f = va_arg(ap, wl_fixed_t); break;
-        case 's': args[n++].s = va_arg(ap, const char*); break;
-        case 'o': args[n++].o = va_arg(ap, struct wl_object*); break;
-        case 'n': args[n++].o = va_arg(ap, struct wl_object*); break;
-        case 'a': args[n++].a = va_arg(ap, struct wl_array*); break;
-        case 'h': args[n++].h = va_arg(ap, int32_t); break;
-        default: break; // the version digits and '?' of nullable arguments
+        case 'i':
+            args[n++].i = va_arg(ap, int32_t);
+            break;
+        case 'u':
+            args[n++].u = va_arg(ap, uint32_t);
+            break;
+        case 'f':
+            args[n++].f = va_arg(ap, wl_fixed_t);
+            break;
+        case 's':
+            args[n++].s = va_arg(ap, const char*);
+            break;
+        case 'o':
+            args[n++].o = va_arg(ap, struct wl_object*);
+            break;
+        case 'n':
+            args[n++].o = va_arg(ap, struct wl_object*);
+            break;
+        case 'a':
+            args[n++].a = va_arg(ap, struct wl_array*);
+            break;
+        case 'h':
+            args[n++].h = va_arg(ap, int32_t);
+            break;
+        default:
+            break; // the version digits and '?' of nullable arguments
         }
     }
     va_end(ap);
