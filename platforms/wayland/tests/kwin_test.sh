@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Plays the real Selka as a native Wayland client under KWin 5.27, nested in a private Xvfb and
+# driven by xdotool: the whole road, with KWin's own frames, and the message window still on top
+# after a click on the scene (KWin raises a clicked window over any other that is not its
+# child). Screenshots go to ARTEFACT_DIR/kwin-*.png.
+#
+# Usage: kwin_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl]
+#   --sdl: the build draws Wayland windows through SDL, not through the program's own Wayland
+#   layer; the message window is then not required to stay on top, and the test ends as skipped
+#   (77).
+set -euo pipefail
+
+usage="usage: kwin_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl]"
+selka=$(realpath "${1:?$usage}")
+artefacts=$(realpath -m "${2:?$usage}")
+layer=1
+[[ "${3:-}" == --sdl ]] && layer=0
+mkdir -p "$artefacts"
+rm -f "$artefacts"/kwin-*.png
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../../../tests/x11/xsession.sh"
+source "$here/../../../tests/wayland/compositors.sh"
+source "$here/road.sh"
+((layer)) || export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# The board's colour, and where the board's bounding box lies in the inventory's client area.
+board_color="#000080"
+board_at=(15 29)
+
+# k_box BEFORE AFTER [COLOR]: the box round what changed, leaving out the scene's labels (they
+# follow the pointer) and the pointer's picture where it clicked Inventory.
+k_box() {
+    c_changed_box "$1" "$2" "${3:-}" "${remark[@]}" "${hover[@]}" \
+        "${inventory_label[0]}" "${inventory_label[1]}" $((inventory_label[2] + 32)) $((inventory_label[3] + 32))
+}
+
+step "KWin 1024x768: the whole road"
+c_start kwin 1024 768
+xdotool mousemove 1020 764 # off the scene's picture, in a corner no window opens on
+sleep 0.1
+r_start kwin-play
+r_check_scene 0 0 1024 768 1
+if ((layer)); then
+    (($(awk '/^Threads:/ { print $2 }' "/proc/$X_PID/status") == 1)) ||
+        r_fail "Selka runs $(awk '/^Threads:/ { print $2 }' "/proc/$X_PID/status") threads, not 1"
+fi
+cp "$X_TMP/start.png" "$artefacts/kwin-01-start.png"
+r_pick_up 0 0 1 "$artefacts/kwin-02-remark.png"
+
+step "KWin: click Inventory: the inventory with the board"
+xdotool mousemove $(r_at 0 0 1 inventory_label)
+sleep 0.3
+c_shot "$X_TMP/before-inventory.png"
+r_click_scene 0 0 1 inventory_label
+box=()
+x_wait 5 eval 'c_shot "$X_TMP/poll.png"; read -r -a box < <(k_box "$X_TMP/before-inventory.png" "$X_TMP/poll.png" "$board_color")' ||
+    r_fail "no inventory with the board came on screen"
+sleep 0.3 # KWin may show it before its first frame
+c_shot "$artefacts/kwin-03-inventory.png"
+read -r -a box < <(k_box "$X_TMP/before-inventory.png" "$artefacts/kwin-03-inventory.png" "$board_color") ||
+    r_fail "the inventory went away"
+ix=$((box[0] - board_at[0])) iy=$((box[1] - board_at[1]))
+(($(r_item_pixels "$artefacts/kwin-03-inventory.png" "$ix" "$iy" 1) > 1000)) ||
+    r_fail "the board is not in the inventory's item"
+
+step "KWin: click the board in the inventory: the ride, then the message window"
+r_click_item "$ix" "$iy" 1
+sleep 1.2
+c_shot "$artefacts/kwin-04-ride.png"
+sleep 3 # the ride has left the scene by 2.2 s; the message comes at about 5.1 s
+c_shot "$X_TMP/before-box.png"
+# The inventory's frame changes when the message window takes the focus: what changed is looked
+# for only outside the inventory's rows.
+x_wait 5 eval 'c_shot "$X_TMP/poll.png"; k_box "$X_TMP/before-box.png" "$X_TMP/poll.png" >/dev/null' ||
+    r_fail "no message window came on screen"
+sleep 0.3
+c_shot "$artefacts/kwin-05-message.png"
+read -r mx my mw mh < <(k_box "$X_TMP/before-box.png" "$artefacts/kwin-05-message.png" black) ||
+    r_fail "the message window holds no text"
+# The text's box, widened to the window's back colour round it.
+r_check_message "$artefacts/kwin-05-message.png" $((mx - 10)) $((my - 10)) $((mw + 20)) $((mh + 20))
+
+step "KWin: a click on the scene leaves the message window on top"
+r_click_at 60 60
+sleep 0.5
+c_shot "$artefacts/kwin-06-after-click.png"
+n=$(x_differ "$artefacts/kwin-05-message.png" "$artefacts/kwin-06-after-click.png" "$mx" "$my" "$mw" "$mh")
+if ((n > 0 && layer)); then
+    r_fail "$n pixels of the message window's text changed after a click on the scene"
+elif ((n > 0)); then
+    echo "note: through SDL, $n pixels of the message window's text changed after a click on the scene"
+fi
+
+step "KWin: Return dismisses it: status 0"
+xdotool key Return
+r_end 0
+
+if ((!layer)); then
+    echo "SKIP: played through SDL's Wayland driver; the program's own Wayland layer was not checked"
+    exit 77
+fi
+echo "PASS"
