@@ -30,8 +30,12 @@ TEST(CommittedFiles, AreWhatTheGeneratorWrites) {
     const fs::path out = fs::temp_directory_path() /
                          ("selka-artwork-" + std::to_string(static_cast<long>(::getpid())));
     fs::remove_all(out);
-    const std::string command =
+    std::string command =
         std::string("\"") + SELKA_ARTWORK_GENERATOR + "\" \"" + out.string() + "\"";
+#ifdef _WIN32
+    // cmd /c drops the first and the last quote of a line that holds more than two.
+    command = "\"" + command + "\"";
+#endif
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* name : committed_files) {
         SCOPED_TRACE(name);
