@@ -170,6 +170,11 @@ Win32Platform::Win32Platform() : m_instance(GetModuleHandleW(nullptr)) {
     QueryPerformanceCounter(&m_epoch);
     become_dpi_aware();
 
+    // Started from a console (a command prompt that waits for it, or a script), the program
+    // takes part in it, so that Ctrl+C and Ctrl+Break there end it; a windowed program has no
+    // console of its own.
+    if (!GetConsoleWindow())
+        AttachConsole(ATTACH_PARENT_PROCESS);
     m_quit_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     console_quit_event = m_quit_event;
     SetConsoleCtrlHandler(on_console_control, TRUE);
@@ -293,7 +298,10 @@ void Win32Platform::create_window(const WindowOptions& options) {
         // A dialog owned by the window it opens on, centred on it inside its monitor's work
         // area.
         style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-        ex_style = WS_EX_DLGMODALFRAME;
+        // Above every window of ours, the unowned inventory included, for as long as the program
+        // is the active one (see WM_ACTIVATEAPP): its owner keeps it above the scene only, and
+        // under Wine an X window manager raises a window that is clicked, disabled or not.
+        ex_style = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
         const SIZE frame = frame_size(owner ? owner : m_owner, style, ex_style, width, height);
         width = frame.cx;
         height = frame.cy;
@@ -305,6 +313,11 @@ void Win32Platform::create_window(const WindowOptions& options) {
         y = around.top + (around.bottom - around.top - height) / 2;
         x = std::max<int>(area.left, std::min<int>(x, area.right - width));
         y = std::max<int>(area.top, std::min<int>(y, area.bottom - height));
+        // Owned by whichever window of ours is active, which it takes the activation from and
+        // hands it back to: an X window manager lets a window take the focus from one it is
+        // transient for, where it would refuse it one that is not related.
+        if (HWND active = GetForegroundWindow(); active && find(active) && active != m_owner)
+            owner = active;
         break;
     }
     }
@@ -332,15 +345,6 @@ void Win32Platform::show_window(Toplevel id) {
     Window& w = m_windows.at(id.index());
     if (!w.hwnd)
         return;
-    if (w.kind == WindowKind::message) {
-        // Modal for the whole program: every other window of ours takes no input until the box
-        // is gone. The system then also turns a click on one of them into activating the box.
-        for (Window& other : m_windows)
-            if (&other != &w && other.hwnd && IsWindowEnabled(other.hwnd)) {
-                EnableWindow(other.hwnd, FALSE);
-                other.disabled_for_message = true;
-            }
-    }
     if (IsWindowVisible(w.hwnd) && GetForegroundWindow() != w.hwnd &&
         w.kind == WindowKind::inventory) {
         // Under Wine with an X window manager, activating a shown window does not raise it over
@@ -350,6 +354,16 @@ void Win32Platform::show_window(Toplevel id) {
     ShowWindow(w.hwnd, w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED : SW_SHOW);
     SetForegroundWindow(w.hwnd);
     SetFocus(w.hwnd);
+    if (w.kind == WindowKind::message) {
+        // Modal for the whole program: every other window of ours takes no input until the box
+        // is gone. Only now that the box has the focus: disabling the window that has it would
+        // leave the focus with no window of ours.
+        for (Window& other : m_windows)
+            if (&other != &w && other.hwnd && IsWindowEnabled(other.hwnd)) {
+                EnableWindow(other.hwnd, FALSE);
+                other.disabled_for_message = true;
+            }
+    }
     UpdateWindow(w.hwnd);
 }
 
@@ -722,6 +736,21 @@ LRESULT Win32Platform::answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_KEYDOWN:
         push({.kind = Input::Kind::key, .window = id, .key = key_of(wparam), .shift = key_shift()});
         return 0;
+    case WM_ACTIVATE:
+        // Windows brings an activated window to the top itself. Wine, under an X window
+        // manager that leaves the stacking of its windows to it, activates a window that is
+        // clicked without raising it: the scene clicked stayed behind the inventory. So the
+        // activated window is raised; where it is on top already, nothing changes.
+        if (LOWORD(wparam) != WA_INACTIVE)
+            SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        break;
+    case WM_ACTIVATEAPP:
+        // The message window stays above the others while the program is active, and gives way
+        // to the other programs' windows when it is not.
+        if (Window& box = m_windows[Toplevel::message().index()]; box.hwnd && hwnd == box.hwnd)
+            SetWindowPos(hwnd, wparam ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        break;
     case WM_ENTERSIZEMOVE:
         m_size_move = hwnd;
         arm_size_move_timer(hwnd);
