@@ -86,6 +86,8 @@ SIZE frame_size(HWND hwnd, DWORD style, DWORD ex_style, int client_width, int cl
 
 // The last system error as text, without its line end.
 std::string system_error(DWORD code) {
+    if (code == 0) // failed without saying why: under Wine, where there is no display
+        return "the system made no window";
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -203,6 +205,7 @@ Win32Platform::Win32Platform() : m_instance(GetModuleHandleW(nullptr)) {
     // closed, the game could not be switched back to.) It sits on the primary monitor, where the
     // scene opens, so that its resolution is the scene's.
     const RECT area = work_area(nullptr);
+    SetLastError(0);
     m_owner = CreateWindowExW(0, window_class, L"Selka", WS_POPUP, area.left, area.top, 1, 1,
                               nullptr, nullptr, m_instance, this);
     if (!m_owner) {
@@ -323,6 +326,7 @@ void Win32Platform::create_window(const WindowOptions& options) {
     }
     w.kind = options.kind;
     // The window procedure already reports for the window while CreateWindowExW runs.
+    SetLastError(0);
     w.hwnd = CreateWindowExW(ex_style, window_class, title.c_str(), style, x, y, width, height,
                              owner, nullptr, m_instance, this);
     if (!w.hwnd) {
@@ -577,28 +581,36 @@ std::optional<Input> Win32Platform::wait_input(std::optional<Millis> until) {
 // which the timer is set again. Outside that loop no timer runs at all. The timer's instants are
 // the system's (10 ms at least), which is fine for a ride that moves every 100 ms.
 //
-// A pass that opens the message window runs that window's nested loop inside the timer's
-// message, waiting normally; disabling the window being dragged cancels the system's loop
-// (WM_CANCELMODE), which then ends once the box is dismissed. No second pass starts while one
-// runs.
+// Only a wait with an instant to wake at is stood in for: a wait for input alone is the message
+// window's loop (or a program with no timer running), which has nothing to do before the input
+// that the system's loop holds back, and whose pass must not be taken from inside it. A pass that
+// opens the message window runs that window's nested loop inside the timer's message, waiting
+// normally; disabling the window being dragged cancels the system's loop (WM_CANCELMODE), which
+// then ends once the box is dismissed. No second pass starts while one runs.
 void Win32Platform::arm_size_move_timer(HWND hwnd) {
     if (!hwnd || !m_stepper)
         return;
-    if (!m_queue.empty()) {
+    if (!m_wake_at) {
+        KillTimer(hwnd, size_move_timer);
+    } else if (!m_queue.empty()) {
         SetTimer(hwnd, size_move_timer, USER_TIMER_MINIMUM, nullptr);
-    } else if (m_wake_at) {
+    } else {
         const DWORD ms = timeout_ms(now_ns(), *m_wake_at);
         SetTimer(hwnd, size_move_timer, std::max<DWORD>(ms, USER_TIMER_MINIMUM), nullptr);
-    } else {
-        KillTimer(hwnd, size_move_timer);
     }
 }
 
 void Win32Platform::on_size_move_timer(HWND hwnd) {
-    if (m_size_move != hwnd || m_stepping || !m_stepper)
+    if (m_size_move != hwnd || m_stepping || !m_stepper || !m_wake_at)
         return;
-    const bool due = m_wake_at && timeout_ms(now_ns(), *m_wake_at) == 0;
-    if (due || !m_queue.empty()) {
+    // A pass asks its wait for an instant it has not yet acted on, so it learns the next one
+    // only in the pass after; that one is taken at once. Every pass is bounded: a program whose
+    // instants stay due gets a few passes per timer message, never a loop without end.
+    constexpr int max_passes = 4;
+    for (int pass = 0; pass < max_passes && m_size_move == hwnd && m_wake_at; ++pass) {
+        const bool due = timeout_ms(now_ns(), *m_wake_at) == 0;
+        if (!due && m_queue.empty())
+            break;
         m_stepping = true;
         m_return_at_once = true;
         m_stepper();

@@ -13,6 +13,7 @@ artefacts=$(realpath -m "${3:-$PWD/artefacts}")
 mkdir -p "$artefacts"
 rm -f "$artefacts"/wine-[0-9][0-9]-*.png
 source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/x11/xsession.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wine_desktop.sh"
 
 # Screen rectangles (x y w h) of the scene on a 1024x768 screen at 96 dpi.
 remark=(520 192 169 33)    # Label1
@@ -61,7 +62,7 @@ keep() { cp "$X_TMP/poll.png" "$artefacts/wine-$1.png"; }
 # server directory.
 wineserver_pid() {
     local prefix dir pid
-    prefix=$(sed -n "s/^export WINEPREFIX='\(.*\)'$/\1/p" "$wine_run")
+    prefix=$(wine_prefix "$wine_run")
     dir=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")
     for pid in $(pgrep -x 'wineserver(64)?'); do
         [[ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" == */"$dir" ]] && { echo "$pid"; return 0; }
@@ -132,6 +133,7 @@ open_inventory() {
         fail "the board is not in the inventory ($1)"
 }
 
+wine_start_services "$wine_run"
 x_start
 echo "display $DISPLAY, artefacts in $artefacts"
 
@@ -302,12 +304,9 @@ step "started from a console, Ctrl+C (SIGINT) ends it, also while it idles and w
 # straight from a Unix shell has none, and Wine ignores the signal there.
 # The Selka.exe that runs in the build's prefix.
 selka_in_prefix() {
-    local pid prefix
-    prefix=$(sed -n "s/^export WINEPREFIX='\(.*\)'$/\1/p" "$wine_run")
-    for pid in $(pgrep -x Selka.exe); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" && { echo "$pid"; return 0; }
-    done
-    return 1
+    local pid
+    pid=$(wine_pids_in "$(wine_prefix "$wine_run")" Selka.exe | head -n 1)
+    [[ -n "$pid" ]] && echo "$pid"
 }
 start_from_console() {
     x_launch "$X_TMP/selka-$1" "$wine_run" cmd /c "Z:${selka//\//\\}"
@@ -331,4 +330,5 @@ kill -INT "$selka_pid"
 expect_exit_0 sigint-box
 x_wait 2 eval '(($(x_window_count) == 0))' || fail "windows left after Ctrl+C: $(wmctrl -l)"
 
+wine_end_desktop "$wine_run"
 echo "PASS"
