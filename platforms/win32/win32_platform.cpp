@@ -9,7 +9,6 @@
 #include <windowsx.h>
 
 namespace selka::ui {
-
 namespace {
 
 constexpr wchar_t window_class[] = L"SelkaWindow";
@@ -356,8 +355,11 @@ void Win32Platform::show_window(Toplevel id) {
         ShowWindow(w.hwnd, SW_HIDE);
     }
     ShowWindow(w.hwnd, w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED : SW_SHOW);
-    SetForegroundWindow(w.hwnd);
-    SetFocus(w.hwnd);
+    // Showing a new window activates it already; each call goes to the X server under Wine.
+    if (GetForegroundWindow() != w.hwnd)
+        SetForegroundWindow(w.hwnd);
+    if (GetFocus() != w.hwnd)
+        SetFocus(w.hwnd);
     if (w.kind == WindowKind::message) {
         // Modal for the whole program: every other window of ours takes no input until the box
         // is gone. Only now that the box has the focus: disabling the window that has it would
@@ -368,7 +370,8 @@ void Win32Platform::show_window(Toplevel id) {
                 other.disabled_for_message = true;
             }
     }
-    UpdateWindow(w.hwnd);
+    // No UpdateWindow: the program paints the window whole right after it is shown, and
+    // present() validates what it puts on screen, so its first frame is also the only one.
 }
 
 void Win32Platform::destroy_window(Toplevel id) {
@@ -419,8 +422,10 @@ bool Win32Platform::resize_buffer(Window& w, std::string_view title, int width, 
     }
     GdiFlush();
     auto* pixels = static_cast<std::uint32_t*>(bits);
-    std::fill_n(pixels, static_cast<std::size_t>(width) * height, button_face());
+    // A new window is painted whole before anything can show it; after a size change, the old
+    // picture stands in where it reaches, the button face elsewhere, until the program's repaint.
     if (w.bits) {
+        std::fill_n(pixels, static_cast<std::size_t>(width) * height, button_face());
         const int rows = std::min(height, w.height), columns = std::min(width, w.width);
         for (int row = 0; row < rows; ++row)
             std::memcpy(pixels + static_cast<std::size_t>(row) * width,
@@ -483,8 +488,12 @@ void Win32Platform::present(Toplevel id, std::span<const PixelRect> rects) {
     const PixelRect bounds{0, 0, w.width, w.height};
     for (const PixelRect& rect : rects) {
         const PixelRect r = rect.intersect(bounds);
-        if (!r.empty())
-            BitBlt(screen, r.x, r.y, r.width, r.height, w.dc, r.x, r.y, SRCCOPY);
+        if (r.empty())
+            continue;
+        BitBlt(screen, r.x, r.y, r.width, r.height, w.dc, r.x, r.y, SRCCOPY);
+        // On screen now: a WM_PAINT waiting for the same pixels would only put them there again.
+        const RECT done{r.x, r.y, r.right(), r.bottom()};
+        ValidateRect(w.hwnd, &done);
     }
     ReleaseDC(w.hwnd, screen);
 }
