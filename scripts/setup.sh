@@ -38,9 +38,9 @@ if $web; then
     fi
 fi
 if $windows; then
-    # mingw-w64's g++ with POSIX threads (std::thread and friends), 64-bit Wine, msitools' wixl
-    # for the installer and zip for the portable archive.
-    packages+=(g++-mingw-w64-x86-64-posix wine wine64 msitools zip)
+    # mingw-w64's g++ with POSIX threads (std::thread and friends), 64-bit Wine, msitools and its
+    # wixl for the installer, and zip for the portable archive.
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 msitools wixl zip)
 fi
 
 missing=()
