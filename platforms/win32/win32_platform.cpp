@@ -86,6 +86,8 @@ SIZE frame_size(HWND hwnd, DWORD style, DWORD ex_style, int client_width, int cl
 
 // The last system error as text, without its line end.
 std::string system_error(DWORD code) {
+    if (code == 0) // failed without saying why: under Wine, where there is no display
+        return "the system made no window";
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -170,6 +172,11 @@ Win32Platform::Win32Platform() : m_instance(GetModuleHandleW(nullptr)) {
     QueryPerformanceCounter(&m_epoch);
     become_dpi_aware();
 
+    // Started from a console (a command prompt that waits for it, or a script), the program
+    // takes part in it, so that Ctrl+C and Ctrl+Break there end it; a windowed program has no
+    // console of its own.
+    if (!GetConsoleWindow())
+        AttachConsole(ATTACH_PARENT_PROCESS);
     m_quit_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     console_quit_event = m_quit_event;
     SetConsoleCtrlHandler(on_console_control, TRUE);
@@ -198,6 +205,7 @@ Win32Platform::Win32Platform() : m_instance(GetModuleHandleW(nullptr)) {
     // closed, the game could not be switched back to.) It sits on the primary monitor, where the
     // scene opens, so that its resolution is the scene's.
     const RECT area = work_area(nullptr);
+    SetLastError(0);
     m_owner = CreateWindowExW(0, window_class, L"Selka", WS_POPUP, area.left, area.top, 1, 1,
                               nullptr, nullptr, m_instance, this);
     if (!m_owner) {
@@ -293,7 +301,10 @@ void Win32Platform::create_window(const WindowOptions& options) {
         // A dialog owned by the window it opens on, centred on it inside its monitor's work
         // area.
         style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-        ex_style = WS_EX_DLGMODALFRAME;
+        // Above every window of ours, the unowned inventory included, for as long as the program
+        // is the active one (see WM_ACTIVATEAPP): its owner keeps it above the scene only, and
+        // under Wine an X window manager raises a window that is clicked, disabled or not.
+        ex_style = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
         const SIZE frame = frame_size(owner ? owner : m_owner, style, ex_style, width, height);
         width = frame.cx;
         height = frame.cy;
@@ -305,11 +316,17 @@ void Win32Platform::create_window(const WindowOptions& options) {
         y = around.top + (around.bottom - around.top - height) / 2;
         x = std::max<int>(area.left, std::min<int>(x, area.right - width));
         y = std::max<int>(area.top, std::min<int>(y, area.bottom - height));
+        // Owned by whichever window of ours is active, which it takes the activation from and
+        // hands it back to: an X window manager lets a window take the focus from one it is
+        // transient for, where it would refuse it one that is not related.
+        if (HWND active = GetForegroundWindow(); active && find(active) && active != m_owner)
+            owner = active;
         break;
     }
     }
     w.kind = options.kind;
     // The window procedure already reports for the window while CreateWindowExW runs.
+    SetLastError(0);
     w.hwnd = CreateWindowExW(ex_style, window_class, title.c_str(), style, x, y, width, height,
                              owner, nullptr, m_instance, this);
     if (!w.hwnd) {
@@ -332,15 +349,6 @@ void Win32Platform::show_window(Toplevel id) {
     Window& w = m_windows.at(id.index());
     if (!w.hwnd)
         return;
-    if (w.kind == WindowKind::message) {
-        // Modal for the whole program: every other window of ours takes no input until the box
-        // is gone. The system then also turns a click on one of them into activating the box.
-        for (Window& other : m_windows)
-            if (&other != &w && other.hwnd && IsWindowEnabled(other.hwnd)) {
-                EnableWindow(other.hwnd, FALSE);
-                other.disabled_for_message = true;
-            }
-    }
     if (IsWindowVisible(w.hwnd) && GetForegroundWindow() != w.hwnd &&
         w.kind == WindowKind::inventory) {
         // Under Wine with an X window manager, activating a shown window does not raise it over
@@ -350,6 +358,16 @@ void Win32Platform::show_window(Toplevel id) {
     ShowWindow(w.hwnd, w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED : SW_SHOW);
     SetForegroundWindow(w.hwnd);
     SetFocus(w.hwnd);
+    if (w.kind == WindowKind::message) {
+        // Modal for the whole program: every other window of ours takes no input until the box
+        // is gone. Only now that the box has the focus: disabling the window that has it would
+        // leave the focus with no window of ours.
+        for (Window& other : m_windows)
+            if (&other != &w && other.hwnd && IsWindowEnabled(other.hwnd)) {
+                EnableWindow(other.hwnd, FALSE);
+                other.disabled_for_message = true;
+            }
+    }
     UpdateWindow(w.hwnd);
 }
 
@@ -563,28 +581,36 @@ std::optional<Input> Win32Platform::wait_input(std::optional<Millis> until) {
 // which the timer is set again. Outside that loop no timer runs at all. The timer's instants are
 // the system's (10 ms at least), which is fine for a ride that moves every 100 ms.
 //
-// A pass that opens the message window runs that window's nested loop inside the timer's
-// message, waiting normally; disabling the window being dragged cancels the system's loop
-// (WM_CANCELMODE), which then ends once the box is dismissed. No second pass starts while one
-// runs.
+// Only a wait with an instant to wake at is stood in for: a wait for input alone is the message
+// window's loop (or a program with no timer running), which has nothing to do before the input
+// that the system's loop holds back, and whose pass must not be taken from inside it. A pass that
+// opens the message window runs that window's nested loop inside the timer's message, waiting
+// normally; disabling the window being dragged cancels the system's loop (WM_CANCELMODE), which
+// then ends once the box is dismissed. No second pass starts while one runs.
 void Win32Platform::arm_size_move_timer(HWND hwnd) {
     if (!hwnd || !m_stepper)
         return;
-    if (!m_queue.empty()) {
+    if (!m_wake_at) {
+        KillTimer(hwnd, size_move_timer);
+    } else if (!m_queue.empty()) {
         SetTimer(hwnd, size_move_timer, USER_TIMER_MINIMUM, nullptr);
-    } else if (m_wake_at) {
+    } else {
         const DWORD ms = timeout_ms(now_ns(), *m_wake_at);
         SetTimer(hwnd, size_move_timer, std::max<DWORD>(ms, USER_TIMER_MINIMUM), nullptr);
-    } else {
-        KillTimer(hwnd, size_move_timer);
     }
 }
 
 void Win32Platform::on_size_move_timer(HWND hwnd) {
-    if (m_size_move != hwnd || m_stepping || !m_stepper)
+    if (m_size_move != hwnd || m_stepping || !m_stepper || !m_wake_at)
         return;
-    const bool due = m_wake_at && timeout_ms(now_ns(), *m_wake_at) == 0;
-    if (due || !m_queue.empty()) {
+    // A pass asks its wait for an instant it has not yet acted on, so it learns the next one
+    // only in the pass after; that one is taken at once. Every pass is bounded: a program whose
+    // instants stay due gets a few passes per timer message, never a loop without end.
+    constexpr int max_passes = 4;
+    for (int pass = 0; pass < max_passes && m_size_move == hwnd && m_wake_at; ++pass) {
+        const bool due = timeout_ms(now_ns(), *m_wake_at) == 0;
+        if (!due && m_queue.empty())
+            break;
         m_stepping = true;
         m_return_at_once = true;
         m_stepper();
@@ -722,6 +748,21 @@ LRESULT Win32Platform::answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_KEYDOWN:
         push({.kind = Input::Kind::key, .window = id, .key = key_of(wparam), .shift = key_shift()});
         return 0;
+    case WM_ACTIVATE:
+        // Windows brings an activated window to the top itself. Wine, under an X window
+        // manager that leaves the stacking of its windows to it, activates a window that is
+        // clicked without raising it: the scene clicked stayed behind the inventory. So the
+        // activated window is raised; where it is on top already, nothing changes.
+        if (LOWORD(wparam) != WA_INACTIVE)
+            SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        break;
+    case WM_ACTIVATEAPP:
+        // The message window stays above the others while the program is active, and gives way
+        // to the other programs' windows when it is not.
+        if (Window& box = m_windows[Toplevel::message().index()]; box.hwnd && hwnd == box.hwnd)
+            SetWindowPos(hwnd, wparam ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        break;
     case WM_ENTERSIZEMOVE:
         m_size_move = hwnd;
         arm_size_move_timer(hwnd);
