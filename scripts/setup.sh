@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Selka needs, only those that are missing.
-# Usage: scripts/setup.sh [--test] [--web]   (--test adds what the test suite needs; --web the
-# web build's compiler, and with --test its browser test's Chromium and npm)
-# Safe to run any number of times; runs apt-get as root or through sudo.
+# Usage: scripts/setup.sh [--test] [--web] [--windows]   (--test adds what the test suite needs;
+# --web the web build's compiler, and with --test its browser test's Chromium and npm; --windows
+# the Windows build's cross compiler, Wine to run it, and the tools that package it)
+# Safe to run any number of times; runs apt-get as root or through sudo. Before apt starts it says
+# how many of the packages below are missing and which; apt's own output then shows its progress.
 set -euo pipefail
 
 packages=(
@@ -10,12 +12,13 @@ packages=(
     libsdl2-dev libx11-dev libwayland-dev libfontconfig-dev libfreetype-dev
     fonts-liberation fonts-dejavu-core
 )
-test=false web=false
+test=false web=false windows=false
 for arg in "$@"; do
     case $arg in
     --test) test=true ;;
     --web) web=true ;;
-    *) echo "usage: $0 [--test] [--web]" >&2; exit 2 ;;
+    --windows) windows=true ;;
+    *) echo "usage: $0 [--test] [--web] [--windows]" >&2; exit 2 ;;
     esac
 done
 if $test; then
@@ -35,6 +38,11 @@ if $web; then
         command -v npm >/dev/null || packages+=(npm)
     fi
 fi
+if $windows; then
+    # mingw-w64's g++ with POSIX threads (std::thread and friends), 64-bit Wine, msitools and its
+    # wixl for the installer, and zip for the portable archive.
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 msitools wixl zip)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -44,7 +52,6 @@ for p in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "setup: installing ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
     sudo=()
 elif command -v sudo >/dev/null; then
@@ -53,6 +60,15 @@ else
     echo "setup: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
     exit 1
 fi
+count="${#missing[@]} packages"
+[[ ${#missing[@]} -eq 1 ]] && count="1 package"
+echo "setup: installing $count: ${missing[*]} (apt adds what they depend on)"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 -q update
+# apt's own list of what it installs, its download progress and a line per package unpacked and
+# set up; the bar at the foot of the screen only where there is a terminal to draw it on.
+fancy=0
+[[ -t 1 ]] && fancy=1
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 -o Dpkg::Progress-Fancy=$fancy \
+    install -y --no-install-recommends "${missing[@]}"
+echo "setup: installed ${missing[*]}"

@@ -17,8 +17,8 @@ void Application::start() {
     if (m_started)
         return;
     m_started = true;
-    const PixelRect area = m_platform.usable_area();
-    m_scale = scale_to_fit(m_platform.dpi(), area.width, area.height);
+    // A first guess, for the size the scene is asked for; settled once the scene exists.
+    m_scale = fitting_scale();
     // The description names no start-up routine, so start-up shows its first window, Form1.
     m_demo.start(m_platform.now());
     repaint();
@@ -192,9 +192,16 @@ void Application::window_created(WindowId id) {
         options.owner = WindowId::Form1;
         options.keep_clear = {std::min(rider.y, board.y) * scale(),
                               std::max(rider.bottom(), board.bottom()) * scale()};
+        // The hover label, which names the board when the pointer is over it in the inventory.
+        options.also_clear = scaled(to_pixels(path->object(ObjectId::Label3)->rect), scale());
     }
     m_platform.create_window(options);
     w.exists = true;
+    if (scene && !m_scale_settled) {
+        // Chosen once, as the platform may learn the desktop's resolution only with a window.
+        m_scale = fitting_scale();
+        m_scale_settled = true;
+    }
 }
 
 void Application::window_shown(WindowId id) {
@@ -248,6 +255,11 @@ void Application::ShowMessage(std::string_view text) {
     }
     destroy(id);
     m_message = nullptr;
+}
+
+int Application::fitting_scale() const {
+    const PixelRect area = m_platform.usable_area();
+    return scale_to_fit(m_platform.dpi(), area.width, area.height);
 }
 
 std::optional<WindowId> Application::message_owner() {

@@ -113,9 +113,11 @@ private:
     void destroy(Toplevel id);
     void mark_whole(Toplevel id);
     void repaint();
-    // Screen pixels to a pixel of the layout, each way: chosen at start from the display's
-    // logical resolution and its usable area.
+    // Screen pixels to a pixel of the layout, each way: chosen at start, once the scene exists,
+    // from the display's logical resolution and its usable area.
     int scale() const { return m_scale; }
+    // The scale the platform's resolution and usable area give now.
+    int fitting_scale() const;
     // The shown form the message window opens on: the scene, else the inventory.
     std::optional<WindowId> message_owner();
     Window& window(Toplevel id) { return m_windows[id.index()]; }
@@ -128,6 +130,7 @@ private:
     std::array<Window, toplevel_count> m_windows;
     MessageWindow* m_message = nullptr; // while ShowMessage waits
     int m_scale = 1;
+    bool m_scale_settled = false;
     bool m_started = false;
     bool m_ended = false;
 };

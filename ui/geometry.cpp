@@ -1,5 +1,6 @@
 #include "ui/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -37,16 +38,34 @@ std::optional<float> parse_dpi(std::string_view text) {
     return dpi;
 }
 
-Point place_clear_of(PixelRect area, Rows clear, int width, int height) {
-    auto inside = [&](int y) {
+Point place_clear_of(PixelRect area, Rows clear, PixelRect also_clear, int width, int height) {
+    auto inside_x = [&](int x) {
+        return std::max(area.x, std::min(x, area.right() - width));
+    };
+    auto inside_y = [&](int y) {
         return std::max(area.y, std::min(y, area.bottom() - height));
     };
     auto covered = [&](int y) {
         return std::max(0, std::min(y + height, clear.bottom) - std::max(y, clear.top));
     };
-    const int below = inside(clear.bottom), above = inside(clear.top - height);
-    const int x = area.x + (area.width - width) / 2;
-    return {std::max(area.x, x), covered(above) < covered(below) ? above : below};
+    const int centred = std::max(area.x, area.x + (area.width - width) / 2);
+    if (!also_clear.empty()) {
+        const int rows[] = {clear.bottom, std::max(clear.bottom, also_clear.bottom()),
+                            clear.top - height, std::min(clear.top, also_clear.y) - height};
+        const int columns[] = {centred, also_clear.right(), also_clear.x - width};
+        for (int wanted_y : rows) {
+            const int y = inside_y(wanted_y);
+            if (covered(y) > 0)
+                continue;
+            for (int wanted_x : columns) {
+                const Point at{inside_x(wanted_x), y};
+                if (PixelRect{at.x, at.y, width, height}.intersect(also_clear).empty())
+                    return at;
+            }
+        }
+    }
+    const int below = inside_y(clear.bottom), above = inside_y(clear.top - height);
+    return {centred, covered(above) < covered(below) ? above : below};
 }
 
 } // namespace selka::ui

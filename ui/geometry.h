@@ -84,9 +84,12 @@ struct Point {
 };
 
 // Where a window of `width` x `height` pixels (frame included) goes inside `area` so that it
-// covers none of the rows `clear` (all in screen pixels): its top-left corner, centred across;
-// below the rows where there is room, else above them, else wherever it covers the fewest.
-Point place_clear_of(PixelRect area, Rows clear, int width, int height);
+// covers none of the rows `clear` and, where it can, nothing of the rectangle `also_clear` (all
+// in screen pixels): its top-left corner. Below the rows where there is room, else above them;
+// each time right next to them, else past `also_clear` too; centred across, else beside
+// `also_clear`. Where no place keeps both clear, the rows alone decide: below them, else above,
+// else wherever it covers the fewest, centred across. An empty `also_clear` asks for nothing.
+Point place_clear_of(PixelRect area, Rows clear, PixelRect also_clear, int width, int height);
 
 // A colour written &H00BBGGRR& as a canvas pixel, 0x00RRGGBB.
 constexpr std::uint32_t to_canvas_color(Color c) {

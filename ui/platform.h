@@ -58,6 +58,9 @@ struct WindowOptions {
     // Rows of the owner that the window should not cover where the platform chooses its place:
     // the rows the ride crosses.
     Rows keep_clear{};
+    // A rectangle of the owner, in its client pixels, that the window should not cover either
+    // where some place keeps both clear (place_clear_of): the hover label. Empty for none.
+    PixelRect also_clear{};
 };
 
 // The keys the program reads; all others come as `other`.
@@ -114,7 +117,9 @@ public:
     // The system's button-face colour, 0x00RRGGBB.
     virtual std::uint32_t button_face() const = 0;
     // The desktop's logical resolution in dots per inch, as the user's scaling sets it (never the
-    // monitor's physical size); 96 when the desktop reports none.
+    // monitor's physical size); 96 when the desktop reports none. A platform may learn it only
+    // with its first window (SDL's X connection comes with it): the program asks again once the
+    // scene has been made.
     virtual float dpi() const = 0;
     // The part of the screen the scene opens on that windows may use, in screen pixels: the
     // monitor's work area without panels, or the page's viewport. The program draws at the

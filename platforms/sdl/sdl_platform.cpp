@@ -35,12 +35,32 @@ std::size_t slot(Toplevel id) {
 }
 
 // SIGHUP (the terminal or session going away) ends the program as SIGINT and SIGTERM do. SDL
-// catches those two and reports SDL_QUIT; this one is caught here and reported the same way.
-volatile sig_atomic_t hang_up = 0;
-void on_hang_up(int) {
-    hang_up = 1;
+// catches those two and reports SDL_QUIT at its next pump of events; this one is caught here and
+// reported the same way. Once the platform waits on the display connection itself, it catches
+// SIGINT and SIGTERM too: SDL's pump runs only when no poll of SDL's is pending, so a signal that
+// came between two waits would wait there until the next event.
+volatile sig_atomic_t quit_signalled = 0;
+void on_quit_signal(int) {
+    quit_signalled = 1;
 }
-struct sigaction previous_hang_up {};
+struct CaughtSignal {
+    int number;
+    bool caught = false;
+    struct sigaction previous {};
+};
+std::array<CaughtSignal, 3> caught_signals{{{SIGHUP}, {SIGINT}, {SIGTERM}}};
+
+// Catches `number` from now on, unless the program was started with it ignored (SIGINT in a
+// background job, SIGHUP under nohup).
+void catch_quit_signal(CaughtSignal& signal) {
+    if (signal.caught || sigaction(signal.number, nullptr, &signal.previous) != 0 ||
+        signal.previous.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action {};
+    action.sa_handler = on_quit_signal;
+    sigemptyset(&action.sa_mask);
+    signal.caught = sigaction(signal.number, &action, nullptr) == 0;
+}
 
 // Xft.dpi in a resource database's text, if it is set there to a number.
 std::optional<float> xft_dpi_in(const char* resources) {
@@ -152,11 +172,8 @@ SdlPlatform::SdlPlatform(WindowIcon icon)
     // A point-and-click scene is no reason to keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 
-    hang_up = 0;
-    struct sigaction action {};
-    action.sa_handler = on_hang_up;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGHUP, &action, &previous_hang_up);
+    quit_signalled = 0;
+    catch_quit_signal(caught_signals[0]);
     previous_x_io_error = XSetIOErrorHandler(on_x_io_error);
 }
 
@@ -164,7 +181,9 @@ SdlPlatform::~SdlPlatform() {
     destroy_window(Toplevel::message());
     for (WindowId id : {WindowId::Form1, WindowId::Form2})
         destroy_window(id);
-    sigaction(SIGHUP, &previous_hang_up, nullptr);
+    for (CaughtSignal& signal : caught_signals)
+        if (std::exchange(signal.caught, false))
+            sigaction(signal.number, &signal.previous, nullptr);
     XSetIOErrorHandler(previous_x_io_error);
 }
 
@@ -196,19 +215,23 @@ void SdlPlatform::create_window(const WindowOptions& request) {
         }
     } else if (request.kind == WindowKind::inventory && owner &&
                request.keep_clear.top < request.keep_clear.bottom) {
-        // Off the owner's rows to keep clear, inside the work area of the owner's screen. The
-        // window manager puts its frame at the position; its size is a guess until the window
-        // is mapped: a title bar and thin borders.
+        // Off the owner's rows to keep clear, and off its hover label where it can be, inside
+        // the work area of the owner's screen. The window manager puts its frame at the
+        // position; its size is a guess until the window is mapped: a title bar and thin
+        // borders.
         constexpr int frame_width = 2, frame_height = 32;
         SDL_Rect usable{};
         int ox = 0, oy = 0;
         SDL_GetWindowPosition(owner, &ox, &oy);
         if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(owner), 0), &usable) ==
             0) {
+            PixelRect also_clear = request.also_clear;
+            also_clear.x += ox;
+            also_clear.y += oy;
             const Point at =
                 place_clear_of({usable.x, usable.y, usable.w, usable.h},
                                {oy + request.keep_clear.top, oy + request.keep_clear.bottom},
-                               width + frame_width, height + frame_height);
+                               also_clear, width + frame_width, height + frame_height);
             x = at.x;
             y = at.y;
         }
@@ -245,6 +268,9 @@ void SdlPlatform::create_window(const WindowOptions& request) {
             m_wl_display = info.info.wl.display;
             m_connection_fd = wl_display_get_fd(m_wl_display);
         }
+        if (m_connection_fd >= 0)
+            for (CaughtSignal& signal : caught_signals)
+                catch_quit_signal(signal);
     }
 
     if (!m_icon.argb.empty() &&
@@ -524,8 +550,7 @@ std::optional<Input> SdlPlatform::wait_on_connection(std::optional<Millis> until
     sigaddset(&quit_signals, SIGTERM);
     sigaddset(&quit_signals, SIGHUP);
     for (;;) {
-        // Blocked from the check to the wait, a signal is delivered inside ppoll, ending it, and
-        // the next SDL_PollEvent turns it into SDL_QUIT.
+        // Blocked from the check to the wait, a signal is delivered inside ppoll, ending it.
         pthread_sigmask(SIG_BLOCK, &quit_signals, &others);
         SDL_Event event;
         const bool got = SDL_PollEvent(&event) == 1;
@@ -541,7 +566,7 @@ std::optional<Input> SdlPlatform::wait_on_connection(std::optional<Millis> until
                 wait_for = &timeout;
             }
             pollfd connection{m_connection_fd, POLLIN, 0};
-            const bool wait = !due && !hang_up;
+            const bool wait = !due && !quit_signalled;
             if (wait && m_x_display) {
                 // Replies read after SDL's pump may have brought events along into Xlib's
                 // queue, where the socket no longer shows them.
@@ -557,7 +582,7 @@ std::optional<Input> SdlPlatform::wait_on_connection(std::optional<Millis> until
             }
         }
         pthread_sigmask(SIG_SETMASK, &others, nullptr);
-        if (hang_up)
+        if (quit_signalled)
             return Input{.kind = Input::Kind::quit};
         // SDL reports a broken Wayland connection as SDL_QUIT.
         if (got && event.type == SDL_QUIT && m_wl_display)
@@ -576,7 +601,7 @@ std::optional<Input> SdlPlatform::wait_input(std::optional<Millis> until) {
     if (m_connection_fd >= 0)
         return wait_on_connection(until);
     for (;;) {
-        if (hang_up)
+        if (quit_signalled)
             return Input{.kind = Input::Kind::quit};
         SDL_Event event;
         if (!until) {

@@ -3,8 +3,9 @@
 // The windowing layer on SDL2's video subsystem: X11, or Wayland where no X display is. SDL must
 // have been started with SDL_INIT_VIDEO before one is made, and stopped only after it is gone. On
 // X11 and Wayland it waits for input on the display connection itself rather than in SDL (see
-// wait_on_connection). SIGINT and SIGTERM (which SDL catches) and SIGHUP (which the platform
-// catches while it exists) become Input::quit. A broken display connection ends the process at
+// wait_on_connection). SIGINT, SIGTERM and SIGHUP become Input::quit: SIGHUP caught by the
+// platform while it exists, the other two by SDL until the platform waits on a connection, and
+// from then on by the platform too. A broken display connection ends the process at
 // once with one line on stderr and status 1.
 
 #include "ui/platform.h"

@@ -101,7 +101,7 @@ void WebPlatform::create_window(const WindowOptions& request) {
         selka_page_frame_size(window, frame);
         selka_page_viewport(viewport);
         const Point at = place_clear_of({0, 0, viewport[0], viewport[1]}, request.keep_clear,
-                                        frame[0], frame[1]);
+                                        request.also_clear, frame[0], frame[1]);
         selka_page_place(window, at.x, at.y);
     }
 }

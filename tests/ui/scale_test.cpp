@@ -113,11 +113,48 @@ TEST(InventoryPlacement, ClearOfTheRowsWhereThereIsRoom) {
              Case{"path below the area", {0, 0, 640, 200}, path, {107, 84}},
              Case{"wider than the area", {0, 0, 300, 480}, path, {0, 347}},
          }) {
-        EXPECT_EQ(place_clear_of(c.area, c.clear, w, h), c.at) << c.screen;
+        EXPECT_EQ(place_clear_of(c.area, c.clear, {}, w, h), c.at) << c.screen;
     }
     // With room on neither side, the side that covers fewer rows: 20 above against 37 below.
-    EXPECT_EQ(place_clear_of({0, 0, 640, 400}, {100, 347}, w, 100), (Point{107, 0}));
-    EXPECT_EQ(place_clear_of({0, 0, 640, 400}, {150, 380}, w, 100), (Point{107, 50}));
+    EXPECT_EQ(place_clear_of({0, 0, 640, 400}, {100, 347}, {}, w, 100), (Point{107, 0}));
+    EXPECT_EQ(place_clear_of({0, 0, 640, 400}, {150, 380}, {}, w, 100), (Point{107, 50}));
+}
+
+// The hover label too, where a place keeps both clear; where none does, the rows come first.
+TEST(InventoryPlacement, ClearOfTheHoverLabelWherePossible) {
+    struct Case {
+        const char* screen;
+        PixelRect area;
+        int owner_y; // the scene's top on the screen
+        int scale;
+        Point at;
+    };
+    constexpr Rows path{264, 347};
+    constexpr PixelRect label{208, 424, 193, 25}; // Label3
+    for (const Case& c : {
+             Case{"640x480: above the path", {0, 0, 640, 480}, 0, 1, {107, 148}},
+             Case{"800x600: below the label", {0, 0, 800, 600}, 0, 1, {187, 449}},
+             Case{"1024x768: beside it, below the path", {0, 0, 1024, 768}, 0, 1, {401, 347}},
+             Case{"a panel on top", {0, 30, 1024, 738}, 30, 1, {401, 377}},
+             Case{"no room below", {0, 0, 640, 400}, 0, 1, {107, 148}},
+             Case{"wider than the area", {0, 0, 300, 480}, 0, 1, {0, 148}},
+             Case{"the path first: no room above", {0, 200, 640, 280}, 0, 1, {107, 347}},
+             Case{"1920x1080 at 2", {0, 0, 1920, 1080}, 0, 2, {802, 694}},
+             Case{"1280x960 at 2: above the path", {0, 0, 1280, 960}, 0, 2, {215, 328}},
+         }) {
+        const int s = c.scale;
+        const Rows clear{c.owner_y + path.top * s, c.owner_y + path.bottom * s};
+        PixelRect also = scaled(label, s);
+        also.y += c.owner_y;
+        // The inventory's client area with the frame SDL guesses round it.
+        const int width = 424 * s + 2, height = 84 * s + 32;
+        const Point at = place_clear_of(c.area, clear, also, width, height);
+        EXPECT_EQ(at, c.at) << c.screen;
+        const PixelRect window{at.x, at.y, width, height};
+        EXPECT_TRUE(
+            window.intersect({c.area.x, clear.top, c.area.width, clear.bottom - clear.top}).empty())
+            << c.screen << ": covers the path";
+    }
 }
 
 // The same play on a 96 dpi screen and on one at 192 dpi twice its size.
@@ -207,6 +244,7 @@ TEST_F(ScaledScene, TheMouseIsDividedBack) {
     EXPECT_EQ(two.platform.window(Form2).height, 168);
     EXPECT_EQ(two.platform.window(Form2).request.owner, Form1);
     EXPECT_EQ(two.platform.window(Form2).request.keep_clear, (Rows{2 * 264, 2 * 347}));
+    EXPECT_EQ(two.platform.window(Form2).request.also_clear, (PixelRect{416, 848, 386, 50}));
     // The board in the inventory: its last screen pixel still counts, the next one does not.
     two.mouse(1100, Kind::motion, 8 + 86, 20, Form2, 1, -1);
     two.run_until(1100);
@@ -216,12 +254,43 @@ TEST_F(ScaledScene, TheMouseIsDividedBack) {
     EXPECT_EQ(two.scene().object(Image1)->rect.left, 8880 - 450);
 }
 
+// A platform that, like SDL on X11, learns the desktop's resolution only with its first window.
+class ResolutionWithTheFirstWindow final : public Platform {
+public:
+    explicit ResolutionWithTheFirstWindow(HeadlessPlatform& platform) : m_platform(platform) {}
+    void create_window(const WindowOptions& options) override {
+        m_platform.create_window(options);
+        m_made = true;
+    }
+    void show_window(Toplevel id) override { m_platform.show_window(id); }
+    void destroy_window(Toplevel id) override { m_platform.destroy_window(id); }
+    Canvas canvas(Toplevel id) override { return m_platform.canvas(id); }
+    void present(Toplevel id, std::span<const PixelRect> rects) override {
+        m_platform.present(id, rects);
+    }
+    Millis now() override { return m_platform.now(); }
+    std::optional<Input> wait_input(std::optional<Millis> until) override {
+        return m_platform.wait_input(until);
+    }
+    std::uint32_t button_face() const override { return m_platform.button_face(); }
+    float dpi() const override { return m_made ? m_platform.dpi() : layout_dpi; }
+    PixelRect usable_area() const override { return m_platform.usable_area(); }
+
+private:
+    HeadlessPlatform& m_platform;
+    bool m_made = false;
+};
+
 // At 144 dpi a 1280 x 800 screen cannot show the scene at 2: it is drawn at 1, the inventory too.
+// The scale is the same where the platform learns the resolution only with the scene.
 TEST_F(ScaledScene, DrawnAtTheScaleThatFits) {
-    for (const auto& [width, height, scale] : {std::tuple{1280, 800, 1}, {1920, 1080, 2}}) {
+    for (const auto& [width, height, scale, late] :
+         {std::tuple{1280, 800, 1, false}, {1920, 1080, 2, false}, {1920, 1080, 2, true}}) {
         HeadlessPlatform platform({.scene_width = width, .scene_height = height, .dpi = 144});
+        ResolutionWithTheFirstWindow learning(platform);
         BoxFonts fonts;
-        Application app(platform, fonts, application_info);
+        Application app(late ? static_cast<Platform&>(learning) : platform, fonts,
+                        application_info);
         app.start();
         platform.push(0, {.kind = Kind::press,
                           .window = Form1,
@@ -238,9 +307,9 @@ TEST_F(ScaledScene, DrawnAtTheScaleThatFits) {
         platform.hold_at(0);
         while (!platform.held() && app.step()) {
         }
-        ASSERT_TRUE(platform.window(Form2).shown) << width;
-        EXPECT_EQ(platform.window(Form2).width, 424 * scale) << width;
-        EXPECT_EQ(platform.window(Form2).height, 84 * scale) << width;
+        ASSERT_TRUE(platform.window(Form2).shown) << width << (late ? ", late" : "");
+        EXPECT_EQ(platform.window(Form2).width, 424 * scale) << width << (late ? ", late" : "");
+        EXPECT_EQ(platform.window(Form2).height, 84 * scale) << width << (late ? ", late" : "");
     }
 }
 
@@ -249,6 +318,8 @@ TEST_F(ScaledScene, TheInventoryIsAskedToKeepOffTheRide) {
     one.click(100, inventory_x, inventory_y);
     one.run_until(100);
     EXPECT_EQ(one.platform.window(Form2).request.keep_clear, (Rows{264, 347}));
+    // And the hover label where it can: Label3.
+    EXPECT_EQ(one.platform.window(Form2).request.also_clear, (PixelRect{208, 424, 193, 25}));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real Selka on desktops unlike the usual one, each on a private Xvfb display with openbox:
-# a desktop scaled to 192 dpi (Xft.dpi), small screens of 640x480 and 800x600, and a font
-# configuration that holds one unrelated face. Screenshots go to ARTEFACT_DIR.
+# a desktop scaled to 192 dpi (Xft.dpi), one scaled to 144 dpi on screens too small and large
+# enough for scale 2, small screens of 640x480 and 800x600, and a font configuration that holds
+# one unrelated face. Screenshots go to ARTEFACT_DIR.
 #
 # Usage: desktop_variants_test.sh SELKA_BINARY [ARTEFACT_DIR]
 set -euo pipefail
@@ -19,22 +20,55 @@ inventory_label=(588 468)
 board=(583 247)
 item=(51 43)         # in the inventory's client area
 
+hover=(208 424 193 25) # Label3
+back_color="#C0C0C0"
+
 step() { echo "--- $*"; }
 fail() { x_die "$*; stderr: $(cat "$X_TMP/selka.err" 2>/dev/null)"; }
 
-# start SCREEN [ENV...]: a new X session of that size, Selka in it, its scene on screen.
+# start SCREEN SCALE [ENV...]: a new X session of that size, Selka in it, its scene on screen
+# drawn at SCALE: the "Inventory" label, magenta, in its place at that scale, and nothing but the
+# back colour right of the picture. With WORKAREA ("X, Y, W, H") the window manager's work area
+# is that, as where a panel takes part of the screen.
 start() {
-    local screen=$1
-    shift
+    local screen=$1 s=$2 width
+    shift 2
     x_stop
     X_SCREEN=$screen x_start
+    # openbox writes the work area again only when a panel comes or goes.
+    [[ -z "${WORKAREA:-}" ]] || xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$WORKAREA"
     x_launch "$X_TMP/selka" env "$@" "$selka"
     x_wait 10 x_window_id Form1 >/dev/null || fail "no scene on $screen"
-    # The "Inventory" label, magenta, shows that the scene has been painted.
-    local s
-    ((${screen%%x*} >= 2048)) && s=2 || s=1
     x_wait 5 eval '(($(x_shot "$X_TMP/start.png"; x_count "$X_TMP/start.png" $((536 * s)) $((456 * s)) \
-        $((105 * s)) $((25 * s)) "#FF00FF") > 100))' || fail "the scene was not painted on $screen"
+        $((105 * s)) $((25 * s)) "#FF00FF") > 100 * s * s))' ||
+        fail "the scene was not painted at scale $s on $screen"
+    width=${screen%%x*}
+    ((width == 640 * s)) || (($(x_count "$X_TMP/start.png" $((640 * s)) 0 $((width - 640 * s)) $((480 * s)) "$back_color") ==
+        (width - 640 * s) * 480 * s)) || fail "the picture is wider than 640 x $s on $screen"
+}
+
+# play_road SCALE NAME: takes the board, opens the inventory, rides, and dismisses the closing
+# message with Return; the program ends with status 0. Screenshots NAME-inventory.png and
+# NAME-message.png.
+play_road() {
+    local s=$1 name=$2 inv ix iy box
+    xdotool mousemove $((board[0] * s)) $((board[1] * s)) click --repeat 2 --delay 80 1
+    sleep 0.7
+    xdotool mousemove $((inventory_label[0] * s)) $((inventory_label[1] * s)) click 1
+    x_wait 5 x_window_id Inventory >/dev/null || fail "the inventory did not open ($name)"
+    inv=$(x_window_id Inventory)
+    sleep 0.3
+    read -r ix iy _ _ < <(x_geometry "$inv")
+    xdotool mousemove $((ix + item[0] * s)) $((iy + item[1] * s)) click 1
+    sleep 0.3
+    x_shot "$artefacts/$name-inventory.png"
+    x_wait 8 x_window_id Selka >/dev/null || fail "no message window ($name)"
+    box=$(x_window_id Selka)
+    x_wait 2 eval '(($(x_focus) == box))' || fail "the message window has not the focus ($name)"
+    sleep 0.2
+    x_shot "$artefacts/$name-message.png"
+    xdotool key Return
+    x_ended 0 "$X_TMP/selka" || fail "$X_END_WHY ($name)"
 }
 finish() {
     kill -TERM "$X_PID"
@@ -45,12 +79,12 @@ finish() {
 }
 
 step "at 192 dpi the scene is the 96 dpi scene with every pixel doubled, but for the text"
-start 1024x768x24
+start 1024x768x24 1
 xdotool mousemove "${board[@]}" click 1 # the hover label and the remark show text
 sleep 0.5
 x_shot "$artefacts/96dpi.png"
 finish
-X_XFT_DPI=192 start 2048x1536x24
+X_XFT_DPI=192 start 2048x1536x24 2
 xdotool mousemove $((board[0] * 2)) $((board[1] * 2)) click 1
 sleep 0.5
 x_shot "$artefacts/192dpi.png"
@@ -67,9 +101,24 @@ n=$(x_differ_outside "$X_TMP/doubled.png" "$artefacts/192dpi.png" "${masks[@]}")
 (($(x_count "$artefacts/192dpi.png" 1040 384 338 66 white) > 200)) ||
     fail "no remark drawn at 192 dpi"
 
+step "at 144 dpi a 1280x800 screen shows the scene at scale 1, and the road plays to the end"
+X_XFT_DPI=144 start 1280x800x24 1
+cp "$X_TMP/start.png" "$artefacts/144dpi-1280x800.png"
+play_road 1 144dpi-1280x800
+step "at 144 dpi a 1920x1080 screen shows it at scale 2"
+X_XFT_DPI=144 start 1920x1080x24 2
+cp "$X_TMP/start.png" "$artefacts/144dpi-1920x1080.png"
+play_road 2 144dpi-1920x1080
+step "at 192 dpi a 1280x1024 screen fits the scene at 2, but not with a panel that leaves 900 rows"
+X_XFT_DPI=192 start 1280x1024x24 2
+finish
+X_XFT_DPI=192 WORKAREA="0, 30, 1280, 900" start 1280x1024x24 1
+cp "$X_TMP/start.png" "$artefacts/192dpi-1280x1024-panel.png"
+finish
+
 for screen in 640x480x24 800x600x24; do
-    step "on a $screen screen the inventory opens off the ride's path"
-    start "$screen"
+    step "on a $screen screen the inventory opens off the ride's path and the hover label"
+    start "$screen" 1
     xdotool mousemove "${board[@]}" click --repeat 2 --delay 80 1
     sleep 0.7
     xdotool mousemove "${inventory_label[@]}" click 1
@@ -79,10 +128,15 @@ for screen in 640x480x24 800x600x24; do
     read -r fx fy fw fh < <(x_frame "$inv")
     ((fy >= path_rows[1] || fy + fh <= path_rows[0])) ||
         fail "the inventory's frame (rows $fy to $((fy + fh))) covers the path"
+    ((fy >= hover[1] + hover[3] || fy + fh <= hover[1] || fx >= hover[0] + hover[2] ||
+        fx + fw <= hover[0])) || fail "the inventory's frame ($fx $fy $fw $fh) covers the hover label"
     read -r ix iy _ _ < <(x_geometry "$inv")
     xdotool mousemove $((ix + item[0])) $((iy + item[1])) click 1
     sleep 1.2
     x_shot "$artefacts/ride-${screen%x24}.png"
+    # Pointed at in the inventory, the board is named in the hover label, in white.
+    (($(x_count "$artefacts/ride-${screen%x24}.png" "${hover[@]}" white) > 50)) ||
+        fail "the hover label does not show the board's name on $screen"
     finish
 done
 
@@ -91,7 +145,7 @@ fonts=$(mktemp -d /tmp/selka-fonts.XXXXXX)
 ln -s /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf "$fonts/"
 echo "<?xml version=\"1.0\"?><fontconfig><dir>$fonts</dir><cachedir>$fonts/cache</cachedir></fontconfig>" \
     >"$fonts/fonts.conf"
-start 1024x768x24 FONTCONFIG_FILE="$fonts/fonts.conf"
+start 1024x768x24 1 FONTCONFIG_FILE="$fonts/fonts.conf"
 xdotool mousemove "${inventory_label[@]}" click 1
 x_wait 5 x_window_id Inventory >/dev/null || fail "the inventory did not open"
 x_shot "$artefacts/one-face.png"
