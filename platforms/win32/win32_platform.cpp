@@ -281,15 +281,18 @@ void Win32Platform::create_window(const WindowOptions& options) {
         width = frame.cx;
         height = frame.cy;
         if (owner && options.keep_clear.top < options.keep_clear.bottom) {
-            // Off the owner's rows to keep clear, frame included, inside the work area of the
-            // owner's monitor.
+            // Off the owner's rows to keep clear, and where it can off the rectangle too, frame
+            // included, inside the work area of the owner's monitor.
             POINT origin{0, 0};
             ClientToScreen(owner, &origin);
             const RECT area = work_area(owner);
+            PixelRect also_clear = options.also_clear;
+            also_clear.x += origin.x;
+            also_clear.y += origin.y;
             const Point at = place_clear_of(
                 {area.left, area.top, area.right - area.left, area.bottom - area.top},
-                {origin.y + options.keep_clear.top, origin.y + options.keep_clear.bottom}, width,
-                height);
+                {origin.y + options.keep_clear.top, origin.y + options.keep_clear.bottom},
+                also_clear, width, height);
             x = at.x;
             y = at.y;
         }

@@ -85,6 +85,22 @@ item_pixels() {
     echo $((item[2] * item[3] - n))
 }
 
+# How many opaque pixels of the 32 x 32 image of the window's _NET_WM_ICON differ from the
+# second image of the program's .ico (32 x 32 in 16 colours); fails when it has no such image.
+icon_ico=$(dirname "${BASH_SOURCE[0]}")/../../../assets/artwork/icons/selka.ico
+icon_mismatches() {
+    xprop -id "$1" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^[^=]*= *//' | tr -d ',' |
+        awk '{ for (i = 1; i <= NF;) { w = $i; h = $(i + 1); i += 2
+                 for (p = 0; p < w * h; p++) { if (w == 32 && h == 32) printf "%d %d %06X\n", p % w, int(p / w), $i % 16777216; i++ } } }' \
+        >"$X_TMP/icon-window.txt"
+    [[ -s "$X_TMP/icon-window.txt" ]] || return 1
+    convert "$icon_ico[1]" -depth 8 txt:- |
+        awk -F'[ ,:()]+' '/^[0-9]/ && $6 == 255 { printf "%d %d %02X%02X%02X\n", $1, $2, $3, $4, $5 }' >"$X_TMP/icon-file.txt"
+    [[ -s "$X_TMP/icon-file.txt" ]] || return 1
+    awk 'NR == FNR { want[$1 " " $2] = $3; next } ($1 " " $2) in want && want[$1 " " $2] != $3 { n++ }
+         END { print n + 0 }' "$X_TMP/icon-file.txt" "$X_TMP/icon-window.txt"
+}
+
 # Starts Selka; waits until its scene covers the screen and is painted; sets scene (its id).
 start_selka() {
     x_launch "$X_TMP/selka-$1" "$wine_run" "$selka"
@@ -176,8 +192,10 @@ keep 04-inventory
 (($(x_window_count) == 2)) || fail "expected two windows: $(wmctrl -l)"
 xprop -id "$inv" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR &&
     fail "the inventory has no task bar entry"
-xprop -id "$inv" _NET_WM_ICON | grep -q "Icon (32 x 32)" ||
-    fail "the inventory has no 32 x 32 icon: $(xprop -id "$inv" _NET_WM_ICON | head -n 3)"
+# The icon the window manager shows is the program's own: the 32 x 32 image in 16 colours of
+# its .ico, pixel for pixel where the image's mask is opaque.
+n=$(icon_mismatches "$inv") || fail "the inventory has no 32 x 32 icon"
+((n == 0)) || fail "$n pixels of the inventory's icon differ from the program's icon"
 read -r fx fy fw fh < <(x_frame "$inv")
 ((fx >= 0 && fy >= 0 && fx + fw <= 1024 && fy + fh <= 768)) ||
     fail "the inventory's frame $fx $fy $fw $fh is not inside the screen"
