@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Selka needs, only those that are missing.
-# Usage: scripts/setup.sh [--test] [--web]   (--test adds what the test suite needs; --web the
-# web build's compiler, and with --test its browser test's Chromium and npm)
+# Usage: scripts/setup.sh [--test] [--web] [--windows]   (--test adds what the test suite needs;
+# --web the web build's compiler, and with --test its browser test's Chromium and npm; --windows
+# the Windows build's cross compiler, Wine to run it, and the tools that package it)
 # Safe to run any number of times; runs apt-get as root or through sudo. Before apt starts it says
 # how many of the packages below are missing and which; apt's own output then shows its progress.
 set -euo pipefail
@@ -11,12 +12,13 @@ packages=(
     libsdl2-dev libx11-dev libwayland-dev wayland-protocols libfontconfig-dev libfreetype-dev
     fonts-liberation fonts-dejavu-core
 )
-test=false web=false
+test=false web=false windows=false
 for arg in "$@"; do
     case $arg in
     --test) test=true ;;
     --web) web=true ;;
-    *) echo "usage: $0 [--test] [--web]" >&2; exit 2 ;;
+    --windows) windows=true ;;
+    *) echo "usage: $0 [--test] [--web] [--windows]" >&2; exit 2 ;;
     esac
 done
 if $test; then
@@ -36,6 +38,11 @@ if $web; then
         # Node from outside Debian brings its own npm.
         command -v npm >/dev/null || packages+=(npm)
     fi
+fi
+if $windows; then
+    # mingw-w64's g++ with POSIX threads (std::thread and friends), 64-bit Wine, msitools and its
+    # wixl for the installer, and zip for the portable archive.
+    packages+=(g++-mingw-w64-x86-64-posix wine wine64 msitools wixl zip)
 fi
 
 missing=()

@@ -2,12 +2,13 @@
 //
 //   selka-artwork OUT_DIR [--preview PREVIEW_DIR] [--stats]
 //
-// OUT_DIR receives background.gif, character.gif, surfboard.gif and icons/selka-N.png (the
-// files committed next to this source). PREVIEW_DIR receives scene.png, the background with
-// the character and the surfboard where the scene window places them, and enlarged views of
-// the two small pictures. --stats prints sizes, clear codes and pixel counts.
+// OUT_DIR receives background.gif, character.gif, surfboard.gif, icons/selka-N.png and
+// icons/selka.ico (the files committed next to this source). PREVIEW_DIR receives scene.png, the
+// background with the character and the surfboard where the scene window places them, and enlarged
+// views of the two small pictures. --stats prints sizes, clear codes and pixel counts.
 
 #include "assets/artwork/art.h"
+#include "assets/artwork/ico_writer.h"
 #include "assets/artwork/icon_art.h"
 #include "assets/artwork/png_writer.h"
 
@@ -167,6 +168,21 @@ int main(int argc, char** argv) {
         ok = ok && write_file(out_dir / "icons" / ("selka-" + std::to_string(size) + ".png"),
                               encode_png(size, size, icon.argb));
     }
+
+    // The Windows icon: the three images as drawn, each with its mask.
+    constexpr auto icon32_mono = selka::icon_art::window_32_mono();
+    constexpr std::uint32_t mono_palette[] = {selka::icon_art::black, selka::icon_art::white};
+    const IcoImage ico_images[] = {
+        {32, icon32_mono.argb, mono_palette},
+        {32, icon32.argb, selka::icon_art::vga16},
+        {16, icon16.argb, selka::icon_art::vga16},
+    };
+    const auto ico = encode_ico(ico_images);
+    if (ico.empty()) {
+        std::fprintf(stderr, "selka-artwork: an icon image has a colour outside its palette\n");
+        ok = false;
+    }
+    ok = ok && write_file(out_dir / "icons" / "selka.ico", ico);
 
     if (ok && !preview_dir.empty()) {
         fs::create_directories(preview_dir, ec);

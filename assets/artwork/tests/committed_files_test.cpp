@@ -22,16 +22,21 @@ std::vector<char> contents(const fs::path& path) {
 
 // Every file the generator writes, as committed.
 constexpr const char* committed_files[] = {
-    "background.gif",     "character.gif",      "surfboard.gif",      "icons/selka-16.png",
-    "icons/selka-32.png", "icons/selka-48.png", "icons/selka-64.png", "icons/selka-128.png",
+    "background.gif",     "character.gif",       "surfboard.gif",
+    "icons/selka-16.png", "icons/selka-32.png",  "icons/selka-48.png",
+    "icons/selka-64.png", "icons/selka-128.png", "icons/selka.ico",
 };
 
 TEST(CommittedFiles, AreWhatTheGeneratorWrites) {
     const fs::path out = fs::temp_directory_path() /
                          ("selka-artwork-" + std::to_string(static_cast<long>(::getpid())));
     fs::remove_all(out);
-    const std::string command =
+    std::string command =
         std::string("\"") + SELKA_ARTWORK_GENERATOR + "\" \"" + out.string() + "\"";
+#ifdef _WIN32
+    // cmd /c drops the first and the last quote of a line that holds more than two.
+    command = "\"" + command + "\"";
+#endif
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const char* name : committed_files) {
         SCOPED_TRACE(name);

@@ -1,0 +1,24 @@
+// The start routine on Win32: the windowing layer and GDI's fonts around the core's event loop.
+
+#include "platforms/win32/gdi_fonts.h"
+#include "platforms/win32/win32_platform.h"
+#include "ui/application.h"
+
+namespace selka::ui {
+
+int RunApplication(const ApplicationInfo& info) {
+    Win32Platform platform;
+    if (platform.failed())
+        return 1;
+    GdiFonts fonts([&platform](const Canvas& canvas) { return platform.canvas_dc(canvas); });
+    Application app(platform, fonts, info);
+    // The program's loop goes on inside the system's move and size loop.
+    platform.set_stepper([&app] { app.step(); });
+    int status = app.run();
+    platform.set_stepper({});
+    if (platform.failed())
+        status = 1;
+    return status;
+}
+
+} // namespace selka::ui

@@ -1,0 +1,410 @@
+// The Win32 windowing layer's own rules, run under Wine (with or without a display): the wait's
+// rounding, the translation of window messages into input, the message window's modality, and
+// the program's loop going on inside the system's move and size loop.
+
+#include "platforms/win32/gdi_fonts.h"
+#include "platforms/win32/utf16.h"
+#include "platforms/win32/win32_platform.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace selka::ui {
+namespace {
+
+TEST(Win32Timeout, RoundsUpToTheNextWholeMillisecond) {
+    struct Case {
+        std::int64_t now_ns;
+        Millis until;
+        DWORD expected;
+    };
+    for (const Case& c :
+         {Case{0, 10, 10}, Case{9'000'001, 10, 1}, Case{9'999'999, 10, 1}, Case{10'000'000, 10, 0},
+          Case{11'000'000, 10, 0}, Case{0, Millis{1} << 40, INFINITE - 1}}) {
+        SCOPED_TRACE(c.now_ns);
+        EXPECT_EQ(Win32Platform::timeout_ms(c.now_ns, c.until), c.expected);
+    }
+}
+
+TEST(Utf16, RoundTripsAndReplacesMalformedBytes) {
+    EXPECT_EQ(to_utf16("It's a surf board"), L"It's a surf board");
+    EXPECT_EQ(to_utf16("caf\xC3\xA9"), L"caf\u00E9");
+    EXPECT_EQ(from_utf16(L"caf\u00E9"), "caf\xC3\xA9");
+    EXPECT_EQ(to_utf16("a\xFF"
+                       "b"),
+              L"a\uFFFDb");
+    EXPECT_EQ(to_utf16(""), L"");
+}
+
+class Win32PlatformTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(platform.failed()); }
+
+    void make(WindowId id, WindowKind kind) {
+        platform.create_window({.id = id,
+                                .title = id == WindowId::Form1 ? "Form1" : "Inventory",
+                                .kind = kind,
+                                .client_width = 424,
+                                .client_height = 84});
+        ASSERT_NE(platform.hwnd(id), nullptr);
+    }
+
+    // Every input the platform has queued by now, without waiting.
+    std::vector<Input> drain() {
+        std::vector<Input> got;
+        while (auto input = platform.wait_input(platform.now()))
+            got.push_back(*input);
+        return got;
+    }
+
+    Win32Platform platform;
+};
+
+TEST_F(Win32PlatformTest, TurnsWindowMessagesIntoInput) {
+    make(WindowId::Form2, WindowKind::inventory);
+    HWND hwnd = platform.hwnd(WindowId::Form2);
+    drain();
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wparam;
+        Input expected;
+    };
+    const LPARAM at = MAKELPARAM(30, 40);
+    const Case cases[] = {
+        {"move, right button held",
+         WM_MOUSEMOVE,
+         MK_RBUTTON,
+         {.kind = Input::Kind::motion, .x = 30, .y = 40, .buttons_held = 2}},
+        {"move, shift and ctrl",
+         WM_MOUSEMOVE,
+         MK_SHIFT | MK_CONTROL,
+         {.kind = Input::Kind::motion, .x = 30, .y = 40, .shift = 3}},
+        {"left press",
+         WM_LBUTTONDOWN,
+         MK_LBUTTON,
+         {.kind = Input::Kind::press,
+          .x = 30,
+          .y = 40,
+          .button = 1,
+          .clicks = 1,
+          .buttons_held = 1}},
+        {"left release",
+         WM_LBUTTONUP,
+         0,
+         {.kind = Input::Kind::release, .x = 30, .y = 40, .button = 1, .clicks = 1}},
+        {"second press of a double click",
+         WM_LBUTTONDBLCLK,
+         MK_LBUTTON,
+         {.kind = Input::Kind::press,
+          .x = 30,
+          .y = 40,
+          .button = 1,
+          .clicks = 2,
+          .buttons_held = 1}},
+        {"right press",
+         WM_RBUTTONDOWN,
+         MK_RBUTTON,
+         {.kind = Input::Kind::press,
+          .x = 30,
+          .y = 40,
+          .button = 3,
+          .clicks = 1,
+          .buttons_held = 2}},
+        {"middle press",
+         WM_MBUTTONDOWN,
+         MK_MBUTTON,
+         {.kind = Input::Kind::press,
+          .x = 30,
+          .y = 40,
+          .button = 2,
+          .clicks = 1,
+          .buttons_held = 4}},
+        {"Return", WM_KEYDOWN, VK_RETURN, {.kind = Input::Kind::key, .key = Key::enter}},
+        {"Space", WM_KEYDOWN, VK_SPACE, {.kind = Input::Kind::key, .key = Key::space}},
+        {"Escape", WM_KEYDOWN, VK_ESCAPE, {.kind = Input::Kind::key, .key = Key::escape}},
+        {"another key", WM_KEYDOWN, 'A', {.kind = Input::Kind::key, .key = Key::other}},
+        {"close", WM_CLOSE, 0, {.kind = Input::Kind::close}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool key = c.message == WM_KEYDOWN;
+        ASSERT_TRUE(PostMessageW(hwnd, c.message, c.wparam, key ? 0 : at));
+        const std::vector<Input> got = drain();
+        ASSERT_EQ(got.size(), 1u);
+        Input expected = c.expected;
+        expected.window = WindowId::Form2;
+        const Input& input = got[0];
+        EXPECT_EQ(input.kind, expected.kind);
+        EXPECT_EQ(input.window, expected.window);
+        EXPECT_EQ(input.key, expected.key);
+        if (!key && c.message != WM_CLOSE) {
+            EXPECT_EQ(input.x, expected.x);
+            EXPECT_EQ(input.y, expected.y);
+            EXPECT_EQ(input.button, expected.button);
+            EXPECT_EQ(input.clicks, expected.clicks);
+            EXPECT_EQ(input.buttons_held, expected.buttons_held);
+            EXPECT_EQ(input.shift & 3, expected.shift);
+        }
+    }
+    // The close request is ours to answer: the window is still there.
+    EXPECT_TRUE(IsWindow(hwnd));
+}
+
+TEST_F(Win32PlatformTest, NothingIsReportedForADestroyedWindow) {
+    make(WindowId::Form2, WindowKind::inventory);
+    HWND hwnd = platform.hwnd(WindowId::Form2);
+    drain();
+    SendMessageW(hwnd, WM_CLOSE, 0, 0); // queued as input at once
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, 0);
+    platform.destroy_window(WindowId::Form2);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_TRUE(drain().empty());
+}
+
+TEST_F(Win32PlatformTest, TheEndOfTheSessionIsQuit) {
+    make(WindowId::Form2, WindowKind::inventory);
+    drain();
+    SendMessageW(platform.hwnd(WindowId::Form2), WM_ENDSESSION, TRUE, 0);
+    const auto input = platform.wait_input(std::nullopt);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->kind, Input::Kind::quit);
+}
+
+TEST_F(Win32PlatformTest, AWaitEndsAtItsInstantNotBefore) {
+    const Millis until = platform.now() + 30;
+    EXPECT_FALSE(platform.wait_input(until));
+    EXPECT_GE(platform.now(), until);
+}
+
+TEST_F(Win32PlatformTest, CanvasIsTheClientAreaAndFollowsItsSize) {
+    make(WindowId::Form2, WindowKind::inventory);
+    HWND hwnd = platform.hwnd(WindowId::Form2);
+    Canvas canvas = platform.canvas(WindowId::Form2);
+    ASSERT_NE(canvas.pixels, nullptr);
+    EXPECT_EQ(canvas.width, 424);
+    EXPECT_EQ(canvas.height, 84);
+    EXPECT_EQ(canvas.stride, canvas.width);
+    EXPECT_NE(platform.canvas_dc(canvas), nullptr);
+    fill(canvas, canvas.bounds(), 0x123456);
+    const PixelRect all = canvas.bounds();
+    platform.present(WindowId::Form2, std::span(&all, 1));
+
+    // A bigger client area: a bigger canvas, the old picture kept where both overlap, and the
+    // window to be painted whole.
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    SetWindowPos(hwnd, nullptr, 0, 0, frame.right - frame.left + 100, frame.bottom - frame.top + 50,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    bool exposed = false;
+    for (const Input& input : drain())
+        exposed |= input.kind == Input::Kind::exposed;
+    EXPECT_TRUE(exposed);
+    canvas = platform.canvas(WindowId::Form2);
+    EXPECT_EQ(canvas.width, 524);
+    EXPECT_EQ(canvas.height, 134);
+    EXPECT_EQ(canvas.at(10, 10), 0x123456u);
+    EXPECT_EQ(platform.canvas_dc(Canvas{canvas.pixels, 10, 10, 10}), nullptr);
+}
+
+TEST_F(Win32PlatformTest, TheMessageWindowDisablesTheOthersWhileItIsUp) {
+    make(WindowId::Form1, WindowKind::scene);
+    make(WindowId::Form2, WindowKind::inventory);
+    platform.show_window(WindowId::Form1);
+    platform.show_window(WindowId::Form2);
+    platform.create_window({.id = Toplevel::message(),
+                            .title = "Selka",
+                            .kind = WindowKind::message,
+                            .client_width = 200,
+                            .client_height = 80,
+                            .owner = WindowId::Form1});
+    HWND box = platform.hwnd(Toplevel::message());
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(GetWindow(box, GW_OWNER), nullptr);
+    RECT client{};
+    GetClientRect(box, &client);
+    EXPECT_EQ(client.right, 200);
+    EXPECT_EQ(client.bottom, 80);
+    platform.show_window(Toplevel::message());
+    EXPECT_FALSE(IsWindowEnabled(platform.hwnd(WindowId::Form1)));
+    EXPECT_FALSE(IsWindowEnabled(platform.hwnd(WindowId::Form2)));
+    EXPECT_TRUE(IsWindowEnabled(box));
+    platform.destroy_window(Toplevel::message());
+    EXPECT_TRUE(IsWindowEnabled(platform.hwnd(WindowId::Form1)));
+    EXPECT_TRUE(IsWindowEnabled(platform.hwnd(WindowId::Form2)));
+}
+
+// The system's move loop, as DefWindowProc runs it for a drag of the title bar: WM_ENTERSIZEMOVE,
+// then its own dispatching of the thread's messages until the button is let go, then
+// WM_EXITSIZEMOVE. Here a window of the test's own runs it when it gets `run_move_loop`, posted
+// before the program's wait.
+constexpr UINT run_move_loop = WM_APP + 1;
+struct MoveLoop {
+    HWND moved = nullptr;
+    DWORD milliseconds = 0;
+    // Posted to `moved` this long after the loop began, if set.
+    DWORD input_after = 0;
+};
+MoveLoop move_loop;
+
+LRESULT CALLBACK move_loop_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != run_move_loop)
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    SendMessageW(move_loop.moved, WM_ENTERSIZEMOVE, 0, 0);
+    const DWORD start = GetTickCount();
+    bool posted = false;
+    for (DWORD now = start; now - start < move_loop.milliseconds; now = GetTickCount()) {
+        if (move_loop.input_after && !posted && now - start >= move_loop.input_after) {
+            PostMessageW(move_loop.moved, WM_MOUSEMOVE, 0, MAKELPARAM(5, 6));
+            posted = true;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+    SendMessageW(move_loop.moved, WM_EXITSIZEMOVE, 0, 0);
+    return 0;
+}
+
+class SizeMoveTest : public Win32PlatformTest {
+protected:
+    void SetUp() override {
+        Win32PlatformTest::SetUp();
+        make(WindowId::Form2, WindowKind::inventory);
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = move_loop_proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"SelkaMoveLoopTest";
+        RegisterClassW(&wc);
+        driver = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 wc.hInstance, nullptr);
+        ASSERT_NE(driver, nullptr);
+        drain();
+        move_loop = {platform.hwnd(WindowId::Form2), 0, 0};
+    }
+    void TearDown() override {
+        if (driver)
+            DestroyWindow(driver);
+    }
+
+    // One pass of a program whose timer falls due every 100 ms from `start`: its wait, and the
+    // instant of each due time reached.
+    struct Pass {
+        Millis at;
+        Millis wait_took;
+        std::optional<Input> input;
+    };
+    void step() {
+        const Millis before = platform.now();
+        std::optional<Input> input = platform.wait_input(due);
+        const Millis now = platform.now();
+        if (now >= due)
+            due += 100;
+        passes.push_back({now, now - before, input});
+    }
+
+    HWND driver = nullptr;
+    Millis due = 0;
+    std::vector<Pass> passes;
+};
+
+TEST_F(SizeMoveTest, TheProgramsTimersGoOnInsideTheSystemsMoveLoop) {
+    platform.set_stepper([this] { step(); });
+    move_loop.milliseconds = 450;
+    due = platform.now() + 100;
+    const Millis start = platform.now();
+    PostMessageW(driver, run_move_loop, 0, 0);
+    // This wait dispatches the message that runs the move loop, and gets back only after it.
+    step();
+    const Millis loop_end = platform.now();
+    EXPECT_GE(loop_end - start, 450);
+    // Inside the loop, a pass at each due time, 100 ms apart, and none of the passes waits; the
+    // last pass is the one that ran the loop.
+    ASSERT_GE(passes.size(), 5u);
+    for (std::size_t i = 0; i + 1 < passes.size(); ++i)
+        EXPECT_LE(passes[i].wait_took, 2) << i;
+    for (Millis k = 1; k <= 4; ++k) {
+        const Millis due_at = start + 100 * k;
+        EXPECT_TRUE(
+            std::any_of(passes.begin(), passes.end() - 1,
+                        [&](const Pass& p) { return p.at >= due_at && p.at <= due_at + 40; }))
+            << "no pass within 40 ms of " << 100 * k << " ms";
+    }
+    // After the loop no timer is left running, and the wait waits again.
+    const Millis next = due;
+    passes.clear();
+    platform.set_stepper({});
+    step();
+    EXPECT_GE(platform.now(), next);
+}
+
+TEST_F(SizeMoveTest, InputDuringTheMoveLoopIsHandedOverWithoutWaitingForTheTimer) {
+    platform.set_stepper([this] { step(); });
+    move_loop.milliseconds = 300;
+    move_loop.input_after = 30;
+    due = platform.now() + 1000; // nothing falls due during the loop
+    const Millis start = platform.now();
+    PostMessageW(driver, run_move_loop, 0, 0);
+    step();
+    ASSERT_GE(passes.size(), 2u);
+    const Pass& first = passes.front();
+    ASSERT_TRUE(first.input);
+    EXPECT_EQ(first.input->kind, Input::Kind::motion);
+    EXPECT_EQ(first.input->x, 5);
+    EXPECT_LE(first.at - start, 30 + 60);
+}
+
+TEST_F(SizeMoveTest, NoStepWithoutAnInstantToWakeAt) {
+    // The message window's loop waits for input alone: its own move loop steps nothing.
+    int steps = 0;
+    platform.set_stepper([&] { ++steps; });
+    move_loop.milliseconds = 200;
+    PostMessageW(driver, run_move_loop, 0, 0);
+    const Millis start = platform.now();
+    PostMessageW(platform.hwnd(WindowId::Form2), WM_KEYDOWN, VK_RETURN, 0);
+    // The key comes after the loop: the wait for input alone returns it.
+    const auto input = platform.wait_input(std::nullopt);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->kind, Input::Kind::key);
+    EXPECT_GE(platform.now() - start, 200);
+    EXPECT_EQ(steps, 0);
+}
+
+TEST(GdiFonts, FaceNames) {
+    const Font ms_sans{.family = "MS Sans Serif", .size_points = 9.75, .weight = 700};
+    const Font arial{.family = "Arial", .size_points = 12, .weight = 700};
+    EXPECT_EQ(GdiFonts::face_name(ms_sans, 96), L"MS Sans Serif");
+    EXPECT_EQ(GdiFonts::face_name(ms_sans, 192), L"Microsoft Sans Serif");
+    EXPECT_EQ(GdiFonts::face_name(arial, 192), L"Arial");
+    EXPECT_FALSE(GdiFonts::face_name({.family = "sans-serif", .size_points = 9}, 96).empty());
+}
+
+TEST(GdiFonts, MeasuresAndDrawsOnlyInsideTheClip) {
+    GdiFonts fonts;
+    const Font font{.family = "Arial", .size_points = 12, .weight = 700};
+    EXPECT_GE(fonts.line_height(font, 96), 16);
+    const int short_width = fonts.text_width(font, 96, "Inventory");
+    EXPECT_GT(short_width, 30);
+    EXPECT_GT(fonts.text_width(font, 96, "Inventory Inventory"), short_width * 2);
+    EXPECT_GT(fonts.text_width(font, 192, "Inventory"), short_width * 3 / 2);
+    EXPECT_GT(fonts.text_width(font, 96, "\xFF\xFE"), 0); // U+FFFD, twice
+
+    constexpr int width = 120, height = 40;
+    constexpr std::uint32_t paper = 0x000080, ink = 0xFFFFFF;
+    std::vector<std::uint32_t> pixels(width * height, paper);
+    const Canvas canvas{pixels.data(), width, height, width};
+    const PixelRect clip{10, 5, 40, 20};
+    fonts.draw_line(canvas, 10, 5, clip, font, 96, ink, "Inventory");
+    int inside = 0, outside = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (canvas.at(x, y) != paper)
+                ++(clip.contains(x, y) ? inside : outside);
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(outside, 0);
+}
+
+} // namespace
+} // namespace selka::ui

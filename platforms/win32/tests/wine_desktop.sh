@@ -1,0 +1,38 @@
+# Helpers for the tests that show windows under Wine, sourced after tests/x11/xsession.sh.
+#
+# Wine's desktop process (explorer.exe /desktop) is started by the first program of a prefix that
+# makes a window, on that program's display, and every later window of the prefix lives on it:
+# one display per prefix at a time. These tests therefore run one at a time (a CTest resource
+# lock), and each ends the desktop process it finds (left on a display that has gone) and the one
+# it started.
+
+# wine_prefix WINE_RUN: prints the prefix the build's wine-run runs programs in.
+wine_prefix() { sed -n "s/^export WINEPREFIX='\(.*\)'$/\1/p" "$1"; }
+
+# wine_pids_in PREFIX NAME: prints the ids of the Wine processes named NAME (as pgrep -x sees
+# them) that run in PREFIX.
+wine_pids_in() {
+    local pid
+    for pid in $(pgrep -x "$2"); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$1" && echo "$pid"
+    done
+    return 0
+}
+
+# wine_end_desktop WINE_RUN: ends the prefix's desktop process, if one runs, and waits for it.
+wine_end_desktop() {
+    local prefix pid
+    prefix=$(wine_prefix "$1")
+    for pid in $(wine_pids_in "$prefix" explorer.exe); do
+        [[ "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" == *"/desktop"* ]] || continue
+        kill -TERM "$pid" 2>/dev/null || continue
+        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    done
+}
+
+# wine_start_services WINE_RUN: Wine's services of the prefix, started away from any display
+# (they outlive it by the server's persistence), and no desktop left from an earlier display.
+wine_start_services() {
+    env -u DISPLAY "$1" cmd /c exit </dev/null >/dev/null 2>&1
+    wine_end_desktop "$1"
+}

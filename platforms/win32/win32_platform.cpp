@@ -1,0 +1,799 @@
+#include "platforms/win32/win32_platform.h"
+
+#include "platforms/win32/utf16.h"
+#include "ui/geometry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <windowsx.h>
+
+namespace selka::ui {
+namespace {
+
+constexpr wchar_t window_class[] = L"SelkaWindow";
+constexpr std::int64_t ns_per_ms = 1'000'000;
+constexpr UINT_PTR size_move_timer = 1;
+
+// Set by the console's control handler, which runs on a thread of its own, and waited on beside
+// the message queue.
+HANDLE console_quit_event = nullptr;
+
+BOOL WINAPI on_console_control(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        if (console_quit_event)
+            SetEvent(console_quit_event);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// Functions that older versions of Windows lack, looked up once.
+template <typename Function>
+Function user32_function(const char* name) {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32
+               ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
+               : nullptr;
+}
+
+// Per-monitor DPI awareness (v2), where the manifest has not set it already; else the older
+// system-wide awareness. Without either, Windows scales the windows' bitmaps and blurs them.
+void become_dpi_aware() {
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    if (auto set = user32_function<SetContext>("SetProcessDpiAwarenessContext")) {
+        const auto per_monitor_v2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
+        if (set(per_monitor_v2) || GetLastError() == ERROR_ACCESS_DENIED)
+            return; // set now, or already by the manifest
+    }
+    SetProcessDPIAware();
+}
+
+// The logical resolution of the window's monitor; where Windows cannot tell per window (before
+// Windows 10), the system's.
+float window_dpi(HWND hwnd) {
+    using GetDpi = UINT(WINAPI*)(HWND);
+    static const auto get_dpi = user32_function<GetDpi>("GetDpiForWindow");
+    if (get_dpi && hwnd)
+        if (const UINT dpi = get_dpi(hwnd); dpi > 0)
+            return static_cast<float>(dpi);
+    float dpi = layout_dpi;
+    if (HDC screen = GetDC(nullptr)) {
+        if (const int logical = GetDeviceCaps(screen, LOGPIXELSX); logical > 0)
+            dpi = static_cast<float>(logical);
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi;
+}
+
+// The window's frame size for a client area, at the window's resolution where Windows can tell.
+SIZE frame_size(HWND hwnd, DWORD style, DWORD ex_style, int client_width, int client_height) {
+    RECT r{0, 0, client_width, client_height};
+    using Adjust = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust_for_dpi = user32_function<Adjust>("AdjustWindowRectExForDpi");
+    if (!adjust_for_dpi ||
+        !adjust_for_dpi(&r, style, FALSE, ex_style, static_cast<UINT>(window_dpi(hwnd))))
+        AdjustWindowRectEx(&r, style, FALSE, ex_style);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+// The last system error as text, without its line end.
+std::string system_error(DWORD code) {
+    if (code == 0) // failed without saying why: under Wine, where there is no display
+        return "the system made no window";
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message =
+        length ? from_utf16(std::wstring_view(text, length)) : "error " + std::to_string(code);
+    if (text)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+// The program's icon from its resources (the first icon group there is) at the given size; null
+// when it has none.
+HICON resource_icon(HINSTANCE instance, int size) {
+    const wchar_t* name = nullptr;
+    auto first = [](HMODULE, LPCWSTR, LPWSTR found, LONG_PTR param) -> BOOL {
+        *reinterpret_cast<const wchar_t**>(param) = found;
+        return FALSE;
+    };
+    EnumResourceNamesW(instance, MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */, first,
+                       reinterpret_cast<LONG_PTR>(&name));
+    if (!name)
+        return nullptr;
+    // A name that is a string is only valid during the enumeration; ours are numbers.
+    if (!IS_INTRESOURCE(name))
+        return nullptr;
+    return static_cast<HICON>(LoadImageW(instance, name, IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
+Key key_of(WPARAM virtual_key) {
+    switch (virtual_key) {
+    case VK_RETURN:
+        return Key::enter;
+    case VK_SPACE:
+        return Key::space;
+    case VK_ESCAPE:
+        return Key::escape;
+    default:
+        return Key::other;
+    }
+}
+
+// The MK_* flags of a mouse message as MouseMove's Button and Shift.
+std::int16_t buttons_of(WPARAM flags) {
+    std::int16_t held = 0;
+    if (flags & MK_LBUTTON)
+        held |= 1;
+    if (flags & MK_RBUTTON)
+        held |= 2;
+    if (flags & MK_MBUTTON)
+        held |= 4;
+    return held;
+}
+std::int16_t shift_of(WPARAM flags) {
+    std::int16_t shift = 0;
+    if (flags & MK_SHIFT)
+        shift |= 1;
+    if (flags & MK_CONTROL)
+        shift |= 2;
+    if (GetKeyState(VK_MENU) < 0)
+        shift |= 4;
+    return shift;
+}
+std::int16_t key_shift() {
+    std::int16_t shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        shift |= 1;
+    if (GetKeyState(VK_CONTROL) < 0)
+        shift |= 2;
+    if (GetKeyState(VK_MENU) < 0)
+        shift |= 4;
+    return shift;
+}
+
+} // namespace
+
+Win32Platform::Win32Platform() : m_instance(GetModuleHandleW(nullptr)) {
+    QueryPerformanceFrequency(&m_frequency);
+    QueryPerformanceCounter(&m_epoch);
+    become_dpi_aware();
+
+    // Started from a console (a command prompt that waits for it, or a script), the program
+    // takes part in it, so that Ctrl+C and Ctrl+Break there end it; a windowed program has no
+    // console of its own.
+    if (!GetConsoleWindow())
+        AttachConsole(ATTACH_PARENT_PROCESS);
+    m_quit_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    console_quit_event = m_quit_event;
+    SetConsoleCtrlHandler(on_console_control, TRUE);
+
+    m_icon = resource_icon(m_instance, GetSystemMetrics(SM_CXICON));
+    m_small_icon = resource_icon(m_instance, GetSystemMetrics(SM_CXSMICON));
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    // Double clicks by the system's time and rectangle; no background brush, every pixel of the
+    // client area comes from the DIB section.
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = window_proc;
+    wc.hInstance = m_instance;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hIcon = m_icon ? m_icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    wc.hIconSm = m_small_icon;
+    wc.lpszClassName = window_class;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        fail("Form1", "cannot register the window class: " + system_error(GetLastError()));
+        return;
+    }
+    // The scene is owned by this window, which is never shown: an owned window has no task bar
+    // button, and Alt+Tab still lists the scene, as the owner's last active window. (A tool
+    // window would have no task bar button either, but no Alt+Tab entry: with the inventory
+    // closed, the game could not be switched back to.) It sits on the primary monitor, where the
+    // scene opens, so that its resolution is the scene's.
+    const RECT area = work_area(nullptr);
+    SetLastError(0);
+    m_owner = CreateWindowExW(0, window_class, L"Selka", WS_POPUP, area.left, area.top, 1, 1,
+                              nullptr, nullptr, m_instance, this);
+    if (!m_owner) {
+        fail("Form1", system_error(GetLastError()));
+        return;
+    }
+    m_dpi = window_dpi(m_owner);
+}
+
+Win32Platform::~Win32Platform() {
+    destroy_window(Toplevel::message());
+    for (WindowId id : {WindowId::Form1, WindowId::Form2})
+        destroy_window(id);
+    if (m_owner)
+        DestroyWindow(m_owner);
+    SetConsoleCtrlHandler(on_console_control, FALSE);
+    console_quit_event = nullptr;
+    if (m_quit_event)
+        CloseHandle(m_quit_event);
+    UnregisterClassW(window_class, m_instance);
+    for (HICON icon : {m_icon, m_small_icon})
+        if (icon)
+            DestroyIcon(icon);
+}
+
+RECT Win32Platform::work_area(HWND hwnd) {
+    HMONITOR monitor = hwnd ? MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY)
+                            : MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (monitor && GetMonitorInfoW(monitor, &info))
+        return info.rcWork;
+    RECT area{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0))
+        area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return area;
+}
+
+PixelRect Win32Platform::usable_area() const {
+    const RECT r = work_area(nullptr);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+std::uint32_t Win32Platform::button_face() const {
+    const DWORD bgr = GetSysColor(COLOR_BTNFACE);
+    return to_canvas_color(static_cast<Color>(bgr & 0xFFFFFF));
+}
+
+void Win32Platform::create_window(const WindowOptions& options) {
+    Window& w = m_windows.at(options.id.index());
+    if (w.hwnd || m_failed)
+        return;
+    const std::wstring title = to_utf16(options.title);
+    HWND owner = options.owner ? hwnd(*options.owner) : nullptr;
+    DWORD style = 0, ex_style = 0;
+    int x = CW_USEDEFAULT, y = CW_USEDEFAULT;
+    int width = std::max(options.client_width, 1), height = std::max(options.client_height, 1);
+    switch (options.kind) {
+    case WindowKind::scene: {
+        // Borderless, over the work area from its first frame, and maximized when shown.
+        style = WS_POPUP | WS_CLIPCHILDREN;
+        owner = m_owner;
+        const RECT area = work_area(nullptr);
+        x = area.left;
+        y = area.top;
+        width = area.right - area.left;
+        height = area.bottom - area.top;
+        break;
+    }
+    case WindowKind::inventory: {
+        style = WS_OVERLAPPEDWINDOW;
+        // Unowned, for a task bar button of its own.
+        const SIZE frame = frame_size(owner ? owner : m_owner, style, ex_style, width, height);
+        width = frame.cx;
+        height = frame.cy;
+        if (owner && options.keep_clear.top < options.keep_clear.bottom) {
+            // Off the owner's rows to keep clear, and where it can off the rectangle too, frame
+            // included, inside the work area of the owner's monitor.
+            POINT origin{0, 0};
+            ClientToScreen(owner, &origin);
+            const RECT area = work_area(owner);
+            PixelRect also_clear = options.also_clear;
+            also_clear.x += origin.x;
+            also_clear.y += origin.y;
+            const Point at = place_clear_of(
+                {area.left, area.top, area.right - area.left, area.bottom - area.top},
+                {origin.y + options.keep_clear.top, origin.y + options.keep_clear.bottom},
+                also_clear, width, height);
+            x = at.x;
+            y = at.y;
+        }
+        owner = nullptr;
+        break;
+    }
+    case WindowKind::message: {
+        // A dialog owned by the window it opens on, centred on it inside its monitor's work
+        // area.
+        style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        // Above every window of ours, the unowned inventory included, for as long as the program
+        // is the active one (see WM_ACTIVATEAPP): its owner keeps it above the scene only, and
+        // under Wine an X window manager raises a window that is clicked, disabled or not.
+        ex_style = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+        const SIZE frame = frame_size(owner ? owner : m_owner, style, ex_style, width, height);
+        width = frame.cx;
+        height = frame.cy;
+        const RECT area = work_area(owner);
+        RECT around = area;
+        if (owner)
+            GetWindowRect(owner, &around);
+        x = around.left + (around.right - around.left - width) / 2;
+        y = around.top + (around.bottom - around.top - height) / 2;
+        x = std::max<int>(area.left, std::min<int>(x, area.right - width));
+        y = std::max<int>(area.top, std::min<int>(y, area.bottom - height));
+        // Owned by whichever window of ours is active, which it takes the activation from and
+        // hands it back to: an X window manager lets a window take the focus from one it is
+        // transient for, where it would refuse it one that is not related.
+        if (HWND active = GetForegroundWindow(); active && find(active) && active != m_owner)
+            owner = active;
+        break;
+    }
+    }
+    w.kind = options.kind;
+    // The window procedure already reports for the window while CreateWindowExW runs.
+    SetLastError(0);
+    w.hwnd = CreateWindowExW(ex_style, window_class, title.c_str(), style, x, y, width, height,
+                             owner, nullptr, m_instance, this);
+    if (!w.hwnd) {
+        const DWORD error = GetLastError();
+        w = Window{};
+        fail(options.title, system_error(error));
+        return;
+    }
+    if (options.kind == WindowKind::inventory && m_icon) {
+        SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+        if (m_small_icon)
+            SendMessageW(w.hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_small_icon));
+    }
+    RECT client{};
+    GetClientRect(w.hwnd, &client);
+    resize_buffer(w, options.title, client.right, client.bottom);
+}
+
+void Win32Platform::show_window(Toplevel id) {
+    Window& w = m_windows.at(id.index());
+    if (!w.hwnd)
+        return;
+    if (IsWindowVisible(w.hwnd) && GetForegroundWindow() != w.hwnd &&
+        w.kind == WindowKind::inventory) {
+        // Under Wine with an X window manager, activating a shown window does not raise it over
+        // the full-screen scene; it comes up in front when it is mapped again.
+        ShowWindow(w.hwnd, SW_HIDE);
+    }
+    ShowWindow(w.hwnd, w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED : SW_SHOW);
+    // Showing a new window activates it already; each call goes to the X server under Wine.
+    if (GetForegroundWindow() != w.hwnd)
+        SetForegroundWindow(w.hwnd);
+    if (GetFocus() != w.hwnd)
+        SetFocus(w.hwnd);
+    if (w.kind == WindowKind::message) {
+        // Modal for the whole program: every other window of ours takes no input until the box
+        // is gone. Only now that the box has the focus: disabling the window that has it would
+        // leave the focus with no window of ours.
+        for (Window& other : m_windows)
+            if (&other != &w && other.hwnd && IsWindowEnabled(other.hwnd)) {
+                EnableWindow(other.hwnd, FALSE);
+                other.disabled_for_message = true;
+            }
+    }
+    // No UpdateWindow: the program paints the window whole right after it is shown, and
+    // present() validates what it puts on screen, so its first frame is also the only one.
+}
+
+void Win32Platform::destroy_window(Toplevel id) {
+    Window& w = m_windows.at(id.index());
+    if (!w.hwnd)
+        return;
+    if (w.kind == WindowKind::message) {
+        // Enabled again before the box goes, so that Windows hands the activation back to its
+        // owner rather than to some other program.
+        for (Window& other : m_windows)
+            if (other.disabled_for_message) {
+                EnableWindow(other.hwnd, TRUE);
+                other.disabled_for_message = false;
+            }
+    }
+    HWND hwnd = w.hwnd;
+    if (m_size_move == hwnd)
+        m_size_move = nullptr;
+    free_buffer(w);
+    w = Window{};
+    DestroyWindow(hwnd);
+    // Nothing is reported for it from now on, also what it queued before.
+    std::erase_if(m_queue, [&](const Input& input) { return input.window == id; });
+}
+
+bool Win32Platform::resize_buffer(Window& w, std::string_view title, int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (w.bits && w.width == width && w.height == height)
+        return true;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down: row 0 first, as the canvas has it
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB; // 0x00RRGGBB in a DWORD
+    void* bits = nullptr;
+    HDC dc = w.dc ? w.dc : CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!bitmap || !bits) {
+        const DWORD error = GetLastError();
+        if (dc && dc != w.dc)
+            DeleteDC(dc);
+        fail(title, "cannot make a " + std::to_string(width) + " x " + std::to_string(height) +
+                        " picture buffer: " + system_error(error));
+        return false;
+    }
+    GdiFlush();
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    // A new window is painted whole before anything can show it; after a size change, the old
+    // picture stands in where it reaches, the button face elsewhere, until the program's repaint.
+    if (w.bits) {
+        std::fill_n(pixels, static_cast<std::size_t>(width) * height, button_face());
+        const int rows = std::min(height, w.height), columns = std::min(width, w.width);
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(pixels + static_cast<std::size_t>(row) * width,
+                        w.bits + static_cast<std::size_t>(row) * w.width,
+                        static_cast<std::size_t>(columns) * 4);
+    }
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    if (w.bitmap)
+        DeleteObject(w.bitmap);
+    else
+        w.old_bitmap = previous;
+    w.dc = dc;
+    w.bitmap = bitmap;
+    w.bits = pixels;
+    w.width = width;
+    w.height = height;
+    return true;
+}
+
+void Win32Platform::free_buffer(Window& w) {
+    if (w.dc) {
+        GdiFlush();
+        if (w.old_bitmap)
+            SelectObject(w.dc, w.old_bitmap);
+        DeleteDC(w.dc);
+    }
+    if (w.bitmap)
+        DeleteObject(w.bitmap);
+    w.dc = nullptr;
+    w.bitmap = nullptr;
+    w.old_bitmap = nullptr;
+    w.bits = nullptr;
+    w.width = w.height = 0;
+}
+
+Canvas Win32Platform::canvas(Toplevel id) {
+    Window& w = m_windows.at(id.index());
+    if (!w.bits)
+        return {};
+    GdiFlush(); // text GDI has drawn lands in the bits before the program writes them
+    return {w.bits, w.width, w.height, w.width};
+}
+
+HDC Win32Platform::canvas_dc(const Canvas& canvas) const {
+    for (const Window& w : m_windows)
+        if (w.bits && w.bits == canvas.pixels && w.width == canvas.width &&
+            w.height == canvas.height && canvas.stride == w.width)
+            return w.dc;
+    return nullptr;
+}
+
+void Win32Platform::present(Toplevel id, std::span<const PixelRect> rects) {
+    Window& w = m_windows.at(id.index());
+    if (!w.hwnd || !w.dc)
+        return;
+    GdiFlush();
+    HDC screen = GetDC(w.hwnd);
+    if (!screen)
+        return;
+    const PixelRect bounds{0, 0, w.width, w.height};
+    for (const PixelRect& rect : rects) {
+        const PixelRect r = rect.intersect(bounds);
+        if (r.empty())
+            continue;
+        BitBlt(screen, r.x, r.y, r.width, r.height, w.dc, r.x, r.y, SRCCOPY);
+        // On screen now: a WM_PAINT waiting for the same pixels would only put them there again.
+        const RECT done{r.x, r.y, r.right(), r.bottom()};
+        ValidateRect(w.hwnd, &done);
+    }
+    ReleaseDC(w.hwnd, screen);
+}
+
+std::int64_t Win32Platform::now_ns() const {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    const std::int64_t ticks = counter.QuadPart - m_epoch.QuadPart;
+    const std::int64_t frequency = m_frequency.QuadPart > 0 ? m_frequency.QuadPart : 1;
+    // In two parts, so that the product cannot overflow in any uptime.
+    return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
+}
+
+Millis Win32Platform::now() {
+    return now_ns() / ns_per_ms;
+}
+
+DWORD Win32Platform::timeout_ms(std::int64_t now_ns, Millis until) {
+    const std::int64_t left_ns = until * ns_per_ms - now_ns;
+    if (left_ns <= 0)
+        return 0;
+    const std::int64_t ms = (left_ns + ns_per_ms - 1) / ns_per_ms;
+    return static_cast<DWORD>(std::min<std::int64_t>(ms, INFINITE - 1));
+}
+
+void Win32Platform::pump() {
+    MSG msg;
+    while (m_queue.empty() && !m_quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            m_quit = true;
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+std::optional<Input> Win32Platform::wait_input(std::optional<Millis> until) {
+    if (m_return_at_once) {
+        // One pass of the program's loop from inside the system's move or size loop: whatever
+        // input is queued, else nothing; the messages are the system loop's to dispatch.
+        m_return_at_once = false;
+        m_wake_at = until;
+        if (m_queue.empty())
+            return std::nullopt;
+        const Input input = m_queue.front();
+        m_queue.pop_front();
+        return input;
+    }
+    m_wake_at = until;
+    for (;;) {
+        if (m_failed || m_quit)
+            return Input{.kind = Input::Kind::quit};
+        if (m_queue.empty())
+            pump();
+        if (!m_queue.empty()) {
+            const Input input = m_queue.front();
+            m_queue.pop_front();
+            return input;
+        }
+        if (m_quit)
+            continue;
+        DWORD timeout = INFINITE;
+        if (until) {
+            timeout = timeout_ms(now_ns(), *until);
+            if (timeout == 0)
+                return std::nullopt;
+        }
+        // MWMO_INPUTAVAILABLE: also wake for messages that an earlier look at the queue saw but
+        // left there.
+        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &m_quit_event, timeout, QS_ALLINPUT,
+                                                       MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0) {
+            ResetEvent(m_quit_event);
+            return Input{.kind = Input::Kind::quit};
+        }
+        if (woke == WAIT_FAILED) {
+            fail("Form1", "cannot wait for input: " + system_error(GetLastError()));
+            return Input{.kind = Input::Kind::quit};
+        }
+    }
+}
+
+// The system's move and size loop.
+//
+// Dragging a window by its title bar or frame on Windows, or moving it from its system menu, runs
+// a modal loop inside DefWindowProc from WM_ENTERSIZEMOVE to WM_EXITSIZEMOVE: it dispatches our
+// messages, but wait_input, and so the program's loop, does not get to run until the mouse
+// button is let go. The timers of the program (the ride, the remark's clearing) would stand still
+// that long. So while that loop runs, a WM_TIMER of the window being moved stands in for our
+// wait: it fires at the instant the program last asked to wake at (or at once when input has
+// come in), and calls the stepper, which takes one pass of the program's loop; that pass's
+// wait_input returns at once with the oldest input, if any, and notes the next instant, for
+// which the timer is set again. Outside that loop no timer runs at all. The timer's instants are
+// the system's (10 ms at least), which is fine for a ride that moves every 100 ms.
+//
+// Only a wait with an instant to wake at is stood in for: a wait for input alone is the message
+// window's loop (or a program with no timer running), which has nothing to do before the input
+// that the system's loop holds back, and whose pass must not be taken from inside it. A pass that
+// opens the message window runs that window's nested loop inside the timer's message, waiting
+// normally; disabling the window being dragged cancels the system's loop (WM_CANCELMODE), which
+// then ends once the box is dismissed. No second pass starts while one runs.
+void Win32Platform::arm_size_move_timer(HWND hwnd) {
+    if (!hwnd || !m_stepper)
+        return;
+    if (!m_wake_at) {
+        KillTimer(hwnd, size_move_timer);
+    } else if (!m_queue.empty()) {
+        SetTimer(hwnd, size_move_timer, USER_TIMER_MINIMUM, nullptr);
+    } else {
+        const DWORD ms = timeout_ms(now_ns(), *m_wake_at);
+        SetTimer(hwnd, size_move_timer, std::max<DWORD>(ms, USER_TIMER_MINIMUM), nullptr);
+    }
+}
+
+void Win32Platform::on_size_move_timer(HWND hwnd) {
+    if (m_size_move != hwnd || m_stepping || !m_stepper || !m_wake_at)
+        return;
+    // A pass asks its wait for an instant it has not yet acted on, so it learns the next one
+    // only in the pass after; that one is taken at once. Every pass is bounded: a program whose
+    // instants stay due gets a few passes per timer message, never a loop without end.
+    constexpr int max_passes = 4;
+    for (int pass = 0; pass < max_passes && m_size_move == hwnd && m_wake_at; ++pass) {
+        const bool due = timeout_ms(now_ns(), *m_wake_at) == 0;
+        if (!due && m_queue.empty())
+            break;
+        m_stepping = true;
+        m_return_at_once = true;
+        m_stepper();
+        m_return_at_once = false;
+        m_stepping = false;
+    }
+    if (m_size_move == hwnd)
+        arm_size_move_timer(hwnd);
+}
+
+void Win32Platform::fail(std::string_view title, std::string_view what) {
+    if (!m_failed)
+        std::fprintf(stderr, "Selka: cannot show the window \"%.*s\": %.*s\n",
+                     static_cast<int>(title.size()), title.data(), static_cast<int>(what.size()),
+                     what.data());
+    m_failed = true;
+}
+
+Win32Platform::Window* Win32Platform::find(HWND hwnd, Toplevel* id) {
+    for (std::size_t i = 0; i < m_windows.size(); ++i)
+        if (m_windows[i].hwnd == hwnd) {
+            if (id)
+                *id = i < window_count ? Toplevel(static_cast<WindowId>(i)) : Toplevel::message();
+            return &m_windows[i];
+        }
+    return nullptr;
+}
+
+LRESULT CALLBACK Win32Platform::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    return self->handle(hwnd, message, wparam, lparam);
+}
+
+void Win32Platform::push_mouse(Toplevel id, Input::Kind kind, int button, int clicks, WPARAM wparam,
+                               LPARAM lparam) {
+    Input input{.kind = kind, .window = id};
+    input.x = GET_X_LPARAM(lparam);
+    input.y = GET_Y_LPARAM(lparam);
+    input.button = button;
+    input.clicks = clicks;
+    input.buttons_held = buttons_of(wparam);
+    input.shift = shift_of(wparam);
+    push(input);
+}
+
+LRESULT Win32Platform::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    const LRESULT result = answer(hwnd, message, wparam, lparam);
+    // Input that came in during the system's move loop is handed over without waiting for the
+    // next instant.
+    if (m_size_move && !m_stepping && !m_queue.empty())
+        arm_size_move_timer(m_size_move);
+    return result;
+}
+
+LRESULT Win32Platform::answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    // The end of the session comes to every top-level window, the hidden owner's included.
+    if (message == WM_QUERYENDSESSION)
+        return TRUE;
+    if (message == WM_ENDSESSION) {
+        if (wparam)
+            m_quit = true;
+        return 0;
+    }
+    Toplevel id = WindowId::Form1;
+    Window* w = find(hwnd, &id);
+    if (!w)
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1; // every pixel comes from the DIB section
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        if (HDC dc = BeginPaint(hwnd, &paint)) {
+            const RECT& r = paint.rcPaint;
+            if (w->dc) {
+                GdiFlush();
+                BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, w->dc, r.left, r.top,
+                       SRCCOPY);
+            }
+            EndPaint(hwnd, &paint);
+        }
+        return 0;
+    }
+    case WM_SIZE:
+        if (wparam == SIZE_MINIMIZED) {
+            push({.kind = Input::Kind::minimized, .window = id});
+        } else {
+            // The program paints the new size whole; the old picture stands in meanwhile.
+            char title[256] = "";
+            GetWindowTextA(hwnd, title, sizeof title);
+            if (resize_buffer(*w, title, LOWORD(lparam), HIWORD(lparam)))
+                push({.kind = Input::Kind::exposed, .window = id});
+        }
+        return 0;
+    case WM_SETFOCUS:
+        push({.kind = Input::Kind::focused, .window = id});
+        return 0;
+    case WM_CLOSE:
+        // Our close input; the program decides, and DefWindowProc never destroys the window.
+        push({.kind = Input::Kind::close, .window = id});
+        return 0;
+    case WM_MOUSEMOVE:
+        push_mouse(id, Input::Kind::motion, 0, 0, wparam, lparam);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: {
+        const int button = message <= WM_LBUTTONDBLCLK ? 1 : message <= WM_RBUTTONDBLCLK ? 3 : 2;
+        const bool second = message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ||
+                            message == WM_MBUTTONDBLCLK;
+        // Held, the mouse stays ours outside the window until the last button is let go.
+        SetCapture(hwnd);
+        push_mouse(id, Input::Kind::press, button, second ? 2 : 1, wparam, lparam);
+        return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+        const int button = message == WM_LBUTTONUP ? 1 : message == WM_RBUTTONUP ? 3 : 2;
+        if (!(wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) && GetCapture() == hwnd)
+            ReleaseCapture();
+        push_mouse(id, Input::Kind::release, button, 1, wparam, lparam);
+        return 0;
+    }
+    case WM_KEYDOWN:
+        push({.kind = Input::Kind::key, .window = id, .key = key_of(wparam), .shift = key_shift()});
+        return 0;
+    case WM_ACTIVATE:
+        // Windows brings an activated window to the top itself. Wine, under an X window
+        // manager that leaves the stacking of its windows to it, activates a window that is
+        // clicked without raising it: the scene clicked stayed behind the inventory. So the
+        // activated window is raised; where it is on top already, nothing changes.
+        if (LOWORD(wparam) != WA_INACTIVE)
+            SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        break;
+    case WM_ACTIVATEAPP:
+        // The message window stays above the others while the program is active, and gives way
+        // to the other programs' windows when it is not.
+        if (Window& box = m_windows[Toplevel::message().index()]; box.hwnd && hwnd == box.hwnd)
+            SetWindowPos(hwnd, wparam ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        break;
+    case WM_ENTERSIZEMOVE:
+        m_size_move = hwnd;
+        arm_size_move_timer(hwnd);
+        break;
+    case WM_EXITSIZEMOVE:
+        if (m_size_move == hwnd)
+            m_size_move = nullptr;
+        KillTimer(hwnd, size_move_timer);
+        break;
+    case WM_TIMER:
+        if (wparam == size_move_timer) {
+            on_size_move_timer(hwnd);
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+} // namespace selka::ui
