@@ -16,18 +16,28 @@ constexpr std::int64_t ns_per_ms = 1'000'000;
 constexpr UINT_PTR size_move_timer = 1;
 
 // Set by the console's control handler, which runs on a thread of its own, and waited on beside
-// the message queue.
+// the message queue; and set when the platform is gone, which the handler waits for where
+// Windows ends the process as soon as it returns.
 HANDLE console_quit_event = nullptr;
+HANDLE console_done_event = nullptr;
+// How long the handler holds the end of the process back for the program to end by itself
+// (Windows waits 5 s for a console that is closed before it ends the process anyway).
+constexpr DWORD console_close_wait_ms = 4000;
 
 BOOL WINAPI on_console_control(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
+        if (console_quit_event)
+            SetEvent(console_quit_event);
+        return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         if (console_quit_event)
             SetEvent(console_quit_event);
+        if (console_done_event)
+            WaitForSingleObject(console_done_event, console_close_wait_ms);
         return TRUE;
     default:
         return FALSE;
@@ -177,7 +187,9 @@ Win32Platform::Win32Platform() : m_instance(GetModuleHandleW(nullptr)) {
     if (!GetConsoleWindow())
         AttachConsole(ATTACH_PARENT_PROCESS);
     m_quit_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_done_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     console_quit_event = m_quit_event;
+    console_done_event = m_done_event;
     SetConsoleCtrlHandler(on_console_control, TRUE);
 
     m_icon = resource_icon(m_instance, GetSystemMetrics(SM_CXICON));
@@ -220,10 +232,15 @@ Win32Platform::~Win32Platform() {
         destroy_window(id);
     if (m_owner)
         DestroyWindow(m_owner);
+    if (m_done_event)
+        SetEvent(m_done_event);
     SetConsoleCtrlHandler(on_console_control, FALSE);
     console_quit_event = nullptr;
+    console_done_event = nullptr;
     if (m_quit_event)
         CloseHandle(m_quit_event);
+    if (m_done_event)
+        CloseHandle(m_done_event);
     UnregisterClassW(window_class, m_instance);
     for (HICON icon : {m_icon, m_small_icon})
         if (icon)
