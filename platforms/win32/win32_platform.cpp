@@ -368,12 +368,6 @@ void Win32Platform::show_window(Toplevel id) {
     Window& w = m_windows.at(id.index());
     if (!w.hwnd)
         return;
-    if (IsWindowVisible(w.hwnd) && GetForegroundWindow() != w.hwnd &&
-        w.kind == WindowKind::inventory) {
-        // Under Wine with an X window manager, activating a shown window does not raise it over
-        // the full-screen scene; it comes up in front when it is mapped again.
-        ShowWindow(w.hwnd, SW_HIDE);
-    }
     ShowWindow(w.hwnd, w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED : SW_SHOW);
     // Showing a new window activates it already; each call goes to the X server under Wine.
     if (GetForegroundWindow() != w.hwnd)
@@ -778,10 +772,12 @@ LRESULT Win32Platform::answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
         push({.kind = Input::Kind::key, .window = id, .key = key_of(wparam), .shift = key_shift()});
         return 0;
     case WM_ACTIVATE:
-        // Windows brings an activated window to the top itself. Wine, under an X window
-        // manager that leaves the stacking of its windows to it, activates a window that is
-        // clicked without raising it: the scene clicked stayed behind the inventory. So the
-        // activated window is raised; where it is on top already, nothing changes.
+        // Windows brings an activated window to the top itself. Wine, under an X window manager
+        // that keeps the stacking to itself (openbox), activates a window without raising it:
+        // the scene clicked stayed behind the inventory, and the inventory shown again with
+        // SetForegroundWindow stayed behind the full-screen scene while it took the keyboard.
+        // So the activated window is raised, which Wine asks the window manager for; where it
+        // is on top already, nothing changes.
         if (LOWORD(wparam) != WA_INACTIVE)
             SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         break;
