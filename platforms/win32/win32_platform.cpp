@@ -368,7 +368,11 @@ void Win32Platform::show_window(Toplevel id) {
     Window& w = m_windows.at(id.index());
     if (!w.hwnd)
         return;
-    ShowWindow(w.hwnd, w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED : SW_SHOW);
+    // A minimized window comes back at its size and place (SW_SHOW would leave it minimized).
+    const int command = w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED
+                        : IsIconic(w.hwnd)          ? SW_RESTORE
+                                                    : SW_SHOW;
+    ShowWindow(w.hwnd, command);
     // Showing a new window activates it already; each call goes to the X server under Wine.
     if (GetForegroundWindow() != w.hwnd)
         SetForegroundWindow(w.hwnd);

@@ -274,6 +274,15 @@ x_wait 3 eval '(($(poll_shot; item_pixels "$X_TMP/poll.png" "$ix" "$iy") > 1000)
 keep 09-inventory-back
 (($(x_focus) == inv)) || fail "the inventory has not the focus: $(x_focus)"
 
+step "the inventory minimized, then a click on Inventory: it comes back"
+xdotool windowminimize "$inv"
+x_wait 3 eval 'xprop -id "$inv" WM_STATE | grep -q "window state: Iconic"' || fail "the inventory was not minimized"
+click_at "$lx" "$ly"
+x_wait 3 eval 'xprop -id "$inv" WM_STATE | grep -q "window state: Normal"' || fail "the inventory stayed minimized"
+x_wait 3 eval '(($(x_top_window) == inv))' || fail "the inventory restored is not on top"
+x_wait 3 eval '(($(poll_shot; item_pixels "$X_TMP/poll.png" "$ix" "$iy") > 1000))' ||
+    fail "the restored inventory is not visible"
+
 step "close the inventory, then the scene: the program ends with the last window"
 wmctrl -c Inventory
 x_wait 3 eval '! x_window_id Inventory >/dev/null' || fail "the inventory did not close"
