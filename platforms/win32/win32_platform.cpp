@@ -16,18 +16,28 @@ constexpr std::int64_t ns_per_ms = 1'000'000;
 constexpr UINT_PTR size_move_timer = 1;
 
 // Set by the console's control handler, which runs on a thread of its own, and waited on beside
-// the message queue.
+// the message queue; and set when the platform is gone, which the handler waits for where
+// Windows ends the process as soon as it returns.
 HANDLE console_quit_event = nullptr;
+HANDLE console_done_event = nullptr;
+// How long the handler holds the end of the process back for the program to end by itself
+// (Windows waits 5 s for a console that is closed before it ends the process anyway).
+constexpr DWORD console_close_wait_ms = 4000;
 
 BOOL WINAPI on_console_control(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
+        if (console_quit_event)
+            SetEvent(console_quit_event);
+        return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
         if (console_quit_event)
             SetEvent(console_quit_event);
+        if (console_done_event)
+            WaitForSingleObject(console_done_event, console_close_wait_ms);
         return TRUE;
     default:
         return FALSE;
@@ -177,7 +187,9 @@ Win32Platform::Win32Platform() : m_instance(GetModuleHandleW(nullptr)) {
     if (!GetConsoleWindow())
         AttachConsole(ATTACH_PARENT_PROCESS);
     m_quit_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_done_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     console_quit_event = m_quit_event;
+    console_done_event = m_done_event;
     SetConsoleCtrlHandler(on_console_control, TRUE);
 
     m_icon = resource_icon(m_instance, GetSystemMetrics(SM_CXICON));
@@ -220,10 +232,15 @@ Win32Platform::~Win32Platform() {
         destroy_window(id);
     if (m_owner)
         DestroyWindow(m_owner);
+    if (m_done_event)
+        SetEvent(m_done_event);
     SetConsoleCtrlHandler(on_console_control, FALSE);
     console_quit_event = nullptr;
+    console_done_event = nullptr;
     if (m_quit_event)
         CloseHandle(m_quit_event);
+    if (m_done_event)
+        CloseHandle(m_done_event);
     UnregisterClassW(window_class, m_instance);
     for (HICON icon : {m_icon, m_small_icon})
         if (icon)
@@ -351,13 +368,11 @@ void Win32Platform::show_window(Toplevel id) {
     Window& w = m_windows.at(id.index());
     if (!w.hwnd)
         return;
-    if (IsWindowVisible(w.hwnd) && GetForegroundWindow() != w.hwnd &&
-        w.kind == WindowKind::inventory) {
-        // Under Wine with an X window manager, activating a shown window does not raise it over
-        // the full-screen scene; it comes up in front when it is mapped again.
-        ShowWindow(w.hwnd, SW_HIDE);
-    }
-    ShowWindow(w.hwnd, w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED : SW_SHOW);
+    // A minimized window comes back at its size and place (SW_SHOW would leave it minimized).
+    const int command = w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED
+                        : IsIconic(w.hwnd)          ? SW_RESTORE
+                                                    : SW_SHOW;
+    ShowWindow(w.hwnd, command);
     // Showing a new window activates it already; each call goes to the X server under Wine.
     if (GetForegroundWindow() != w.hwnd)
         SetForegroundWindow(w.hwnd);
@@ -761,10 +776,12 @@ LRESULT Win32Platform::answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
         push({.kind = Input::Kind::key, .window = id, .key = key_of(wparam), .shift = key_shift()});
         return 0;
     case WM_ACTIVATE:
-        // Windows brings an activated window to the top itself. Wine, under an X window
-        // manager that leaves the stacking of its windows to it, activates a window that is
-        // clicked without raising it: the scene clicked stayed behind the inventory. So the
-        // activated window is raised; where it is on top already, nothing changes.
+        // Windows brings an activated window to the top itself. Wine, under an X window manager
+        // that keeps the stacking to itself (openbox), activates a window without raising it:
+        // the scene clicked stayed behind the inventory, and the inventory shown again with
+        // SetForegroundWindow stayed behind the full-screen scene while it took the keyboard.
+        // So the activated window is raised, which Wine asks the window manager for; where it
+        // is on top already, nothing changes.
         if (LOWORD(wparam) != WA_INACTIVE)
             SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         break;

@@ -105,6 +105,7 @@ private:
     HICON m_icon = nullptr;
     HICON m_small_icon = nullptr;
     HANDLE m_quit_event = nullptr; // set from the console's control handler thread
+    HANDLE m_done_event = nullptr; // set when the platform is gone, which that handler awaits
     std::array<Window, toplevel_count> m_windows;
     std::deque<Input> m_queue;
     std::function<void()> m_stepper;

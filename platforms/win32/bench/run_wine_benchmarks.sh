@@ -55,7 +55,9 @@ start_once() {
     read -r pid ms <<<"$out"
     [[ -n "$pid" && "$ms" != timeout ]] || { echo "no first paint of $1: $out" >&2; exit 1; }
     sleep 0.5
-    hwm=$(x_proc_hwm_kb "$pid")
+    # The process first-paint started is wine-run, a shell that waits for the program's.
+    program=$(wine_process "$wine_run" "$1") || { echo "no Wine process for $1" >&2; exit 1; }
+    hwm=$(x_proc_hwm_kb "$program")
     wmctrl -c "$2"
     x_wait 5 eval '! kill -0 "$pid" 2>/dev/null' || { echo "$1 did not end when closed" >&2; exit 1; }
     # The screen goes back to the root window's colour before the next start.
@@ -104,16 +106,18 @@ sleep 0.3
 x_shot "$X_TMP/ride.png"
 (($(x_differ "$X_TMP/before-ride.png" "$X_TMP/ride.png" 560 200 80 200) > 500)) ||
     { echo "the ride did not start" >&2; exit 1; }
-before=$(cpu_ns "$X_PID")
+ride_pid=$(wine_process "$wine_run" "$selka") || { echo "no Selka.exe process for the ride" >&2; exit 1; }
+before=$(cpu_ns "$ride_pid")
 xvfb_before=$(cpu_ns "${X_PIDS[0]}")
 sleep "$ride_s"
-after=$(cpu_ns "$X_PID")
+after=$(cpu_ns "$ride_pid")
 xvfb_after=$(cpu_ns "${X_PIDS[0]}")
 steps=$((ride_s * 10))
 echo "one ride step (100 ms): Selka.exe $(awk -v n=$((after - before)) -v s=$steps 'BEGIN { printf "%.3f", n / s / 1e6 }') ms of CPU," \
     "Xvfb $(awk -v n=$((xvfb_after - xvfb_before)) -v s=$steps 'BEGIN { printf "%.3f", n / s / 1e6 }') ms (mean of $steps steps)"
-kill -TERM "$X_PID" 2>/dev/null || true
-x_wait 5 eval '! x_running' || true
+wmctrl -c Inventory
+wmctrl -c Form1
+x_wait 5 eval '! x_running' || { echo "Selka did not end after the ride" >&2; exit 1; }
 wine_end_desktop "$wine_run"
 
 if ((!smoke)) && awk -v r="$ratio" 'BEGIN { exit !(r > 1.0) }'; then

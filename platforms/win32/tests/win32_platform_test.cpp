@@ -152,6 +152,21 @@ TEST_F(Win32PlatformTest, TurnsWindowMessagesIntoInput) {
     EXPECT_TRUE(IsWindow(hwnd));
 }
 
+TEST_F(Win32PlatformTest, AltF4OnTheSceneIsItsCloseRequest) {
+    make(WindowId::Form1, WindowKind::scene);
+    HWND hwnd = platform.hwnd(WindowId::Form1);
+    drain();
+    // The system's own turn of Alt+F4 into SC_CLOSE, then WM_CLOSE, for a window without a
+    // system menu too.
+    constexpr LPARAM alt_down = LPARAM{1} << 29;
+    PostMessageW(hwnd, WM_SYSKEYDOWN, VK_F4, alt_down | 1);
+    bool closed = false;
+    for (const Input& input : drain())
+        closed |= input.kind == Input::Kind::close && input.window == WindowId::Form1;
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(IsWindow(hwnd));
+}
+
 TEST_F(Win32PlatformTest, NothingIsReportedForADestroyedWindow) {
     make(WindowId::Form2, WindowKind::inventory);
     HWND hwnd = platform.hwnd(WindowId::Form2);
@@ -319,7 +334,7 @@ TEST_F(SizeMoveTest, TheProgramsTimersGoOnInsideTheSystemsMoveLoop) {
     // This wait dispatches the message that runs the move loop, and gets back only after it.
     step();
     const Millis loop_end = platform.now();
-    EXPECT_GE(loop_end - start, 450);
+    EXPECT_GE(loop_end - start, 440); // the loop counts in GetTickCount's steps
     // Inside the loop, a pass at each due time, 100 ms apart, and none of the passes waits; the
     // last pass is the one that ran the loop.
     ASSERT_GE(passes.size(), 5u);
@@ -368,7 +383,7 @@ TEST_F(SizeMoveTest, NoStepWithoutAnInstantToWakeAt) {
     const auto input = platform.wait_input(std::nullopt);
     ASSERT_TRUE(input);
     EXPECT_EQ(input->kind, Input::Kind::key);
-    EXPECT_GE(platform.now() - start, 200);
+    EXPECT_GE(platform.now() - start, 190); // the loop counts in GetTickCount's steps
     EXPECT_EQ(steps, 0);
 }
 

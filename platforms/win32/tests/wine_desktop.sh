@@ -36,3 +36,22 @@ wine_start_services() {
     env -u DISPLAY "$1" cmd /c exit </dev/null >/dev/null 2>&1
     wine_end_desktop "$1"
 }
+
+# wine_process WINE_RUN PROGRAM: prints the id of the Wine process that runs PROGRAM (a .exe, by
+# its file name) in the build's prefix; fails if none. wine-run and the wine script before it
+# are shells that wait for it.
+wine_process() {
+    local prefix name pid
+    prefix=$(wine_prefix "$1")
+    name=$(basename "$2")
+    for pid in $(pgrep -f -- "$name"); do
+        # The program itself, not a command line that names it (cmd /c PROGRAM): the kernel's
+        # name of a Wine process is its .exe's, cut to 15 characters.
+        [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == */wine/* ]] || continue
+        [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" == "${name:0:15}" ]] || continue
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" || continue
+        echo "$pid"
+        return 0
+    done
+    return 1
+}

@@ -113,6 +113,7 @@ start_selka() {
     x_wait 3 eval '(($(poll_shot; x_count "$X_TMP/poll.png" 640 0 384 768 "$back_color") == 384 * 768))' ||
         fail "the back colour does not fill the screen right of the picture"
     cp "$X_TMP/poll.png" "$X_TMP/start.png"
+    selka_pid=$(wine_process "$wine_run" "$selka") || fail "no Selka.exe process in the build's prefix"
 }
 
 expect_exit_0() { x_ended 0 "$X_TMP/selka-$1" || x_die "$X_END_WHY ($1)"; }
@@ -125,12 +126,14 @@ cpu_over() {
     echo $(($(x_proc_ticks "$1") - before))
 }
 
-# Idle: neither Selka nor the wineserver uses CPU over 10 s. Both are reported.
+# Idle: Selka uses no CPU over 10 s, counted from 1 s after what came before it. The
+# wineserver's is reported beside it.
 check_idle() {
     local server selka_ticks server_ticks before_server
     server=$(wineserver_pid) || fail "no wineserver for the build's prefix"
+    sleep 1
     before_server=$(x_proc_ticks "$server")
-    selka_ticks=$(cpu_over "$X_PID" 10)
+    selka_ticks=$(cpu_over "$selka_pid" 10)
     server_ticks=$(($(x_proc_ticks "$server") - before_server))
     echo "idle over 10 s ($1): Selka $selka_ticks ticks, wineserver $server_ticks ticks"
     ((selka_ticks <= 1)) || fail "Selka used $selka_ticks ticks of CPU over 10 s idle ($1)"
@@ -165,8 +168,8 @@ xprop -id "$scene" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
 (($(x_count "$X_TMP/start.png" 0 0 640 480 "$back_color") < 1000)) || fail "no picture drawn"
 (($(white_in "$X_TMP/start.png" remark) == 0)) || fail "the remark label is not empty at start"
 (($(white_in "$X_TMP/start.png" hover) == 0)) || fail "the hover label is not empty at start"
-[[ "$(tr '\0' ' ' <"/proc/$X_PID/cmdline")" == *Selka.exe* ]] ||
-    fail "the process started is not Selka.exe: $(tr '\0' ' ' <"/proc/$X_PID/cmdline")"
+[[ "$(cat "/proc/$selka_pid/comm")" == Selka.exe ]] ||
+    fail "the process measured is not Selka.exe: $(cat "/proc/$selka_pid/comm")"
 
 step "hover the board: the hover label names it"
 read -r bx by < <(centre board)
@@ -274,6 +277,15 @@ x_wait 3 eval '(($(poll_shot; item_pixels "$X_TMP/poll.png" "$ix" "$iy") > 1000)
 keep 09-inventory-back
 (($(x_focus) == inv)) || fail "the inventory has not the focus: $(x_focus)"
 
+step "the inventory minimized, then a click on Inventory: it comes back"
+xdotool windowminimize "$inv"
+x_wait 3 eval 'xprop -id "$inv" WM_STATE | grep -q "window state: Iconic"' || fail "the inventory was not minimized"
+click_at "$lx" "$ly"
+x_wait 3 eval 'xprop -id "$inv" WM_STATE | grep -q "window state: Normal"' || fail "the inventory stayed minimized"
+x_wait 3 eval '(($(x_top_window) == inv))' || fail "the inventory restored is not on top"
+x_wait 3 eval '(($(poll_shot; item_pixels "$X_TMP/poll.png" "$ix" "$iy") > 1000))' ||
+    fail "the restored inventory is not visible"
+
 step "close the inventory, then the scene: the program ends with the last window"
 wmctrl -c Inventory
 x_wait 3 eval '! x_window_id Inventory >/dev/null' || fail "the inventory did not close"
@@ -320,12 +332,6 @@ expect_exit_0 ride-close
 step "started from a console, Ctrl+C (SIGINT) ends it, also while it idles and with the message window up"
 # Wine turns SIGINT into Ctrl+C for the processes of a console; a windowed program started
 # straight from a Unix shell has none, and Wine ignores the signal there.
-# The Selka.exe that runs in the build's prefix.
-selka_in_prefix() {
-    local pid
-    pid=$(wine_pids_in "$(wine_prefix "$wine_run")" Selka.exe | head -n 1)
-    [[ -n "$pid" ]] && echo "$pid"
-}
 start_from_console() {
     x_launch "$X_TMP/selka-$1" "$wine_run" cmd /c "Z:${selka//\//\\}"
     selka_log="$X_TMP/selka-$1"
@@ -334,7 +340,7 @@ start_from_console() {
     x_wait 3 eval '(($(poll_shot; x_count "$X_TMP/poll.png" 640 0 384 768 "$back_color") == 384 * 768))' ||
         fail "the scene is not painted ($1)"
     cp "$X_TMP/poll.png" "$X_TMP/start.png"
-    selka_pid=$(selka_in_prefix) || fail "no Selka.exe process in the build's prefix ($1)"
+    selka_pid=$(wine_process "$wine_run" "$selka") || fail "no Selka.exe process in the build's prefix ($1)"
 }
 start_from_console sigint
 sleep 0.5
