@@ -130,7 +130,11 @@ void MessageWindow::paint(const Canvas& canvas, PixelRect region, std::uint32_t 
     if (clip.empty())
         return;
     fill(canvas, clip, button_face);
-    const PixelRect text_clip = clip.intersect(m_text_box);
+    // A glyph's ink may reach a pixel or two past its advance (the last "!" under GDI), so the
+    // text may spill into the blank margins beside its box.
+    const int spill = margin * m_scale;
+    const PixelRect text_clip = clip.intersect(
+        {m_text_box.x - spill, m_text_box.y, m_text_box.width + 2 * spill, m_text_box.height});
     if (!text_clip.empty())
         for (const LabelLine& line : m_lines)
             m_fonts.draw_line(canvas, m_text_box.x, m_text_box.y + line.top, text_clip,

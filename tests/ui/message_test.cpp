@@ -5,6 +5,7 @@
 #include "ui/message_window.h"
 
 #include <functional>
+#include <vector>
 
 namespace selka::ui::testing_support {
 namespace {
@@ -50,6 +51,37 @@ TEST(MessageWindowLayout, ScaleMultipliesEveryMeasure) {
     EXPECT_EQ(two.width(), 48 + 40 * 13);
     EXPECT_EQ(two.button(), (PixelRect{(two.width() - 150) / 2, 24 + 30 + 24, 150, 46}));
     EXPECT_EQ(two.height(), two.button().bottom() + 24);
+}
+
+// Box glyphs whose ink reaches two pixels past the text's advance, as a last "!" does under GDI.
+class OverhangingFonts final : public Fonts {
+public:
+    static constexpr int overhang = 2;
+    int line_height(const Font& font, float dpi) override { return m_boxes.line_height(font, dpi); }
+    int text_width(const Font& font, float dpi, std::string_view text) override {
+        return m_boxes.text_width(font, dpi, text);
+    }
+    void draw_line(const Canvas& canvas, int x, int y, PixelRect clip, const Font& font, float dpi,
+                   std::uint32_t color, std::string_view text) override {
+        m_boxes.draw_line(canvas, x, y, clip, font, dpi, color, text);
+        const int end = x + text_width(font, dpi, text);
+        fill(canvas, clip.intersect({end, y, overhang, BoxFonts::em(font, dpi)}), color);
+    }
+
+private:
+    BoxFonts m_boxes;
+};
+
+// The text's ink is not cut at its advance: the blank margin beside it takes the overhang.
+TEST(MessageWindowLayout, InkPastTheAdvanceIsDrawn) {
+    OverhangingFonts fonts;
+    MessageWindow box(congratulations, fonts, 1);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(box.width() * box.height()));
+    const Canvas canvas{pixels.data(), box.width(), box.height(), box.width()};
+    box.paint(canvas, canvas.bounds(), 0xC0C0C0);
+    const PixelRect text = box.text_box();
+    for (int dx = 0; dx < OverhangingFonts::overhang; ++dx)
+        EXPECT_EQ(canvas.at(text.right() + dx, text.y), black) << dx;
 }
 
 class MessageWindowTest : public SceneFixture {
