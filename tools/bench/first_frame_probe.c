@@ -8,6 +8,8 @@
 // measures: no C++ runtime, and not even SDL, whose functions it finds in the program's own.
 
 #define _GNU_SOURCE
+#include "frame_log.h"
+
 #include <SDL.h>
 #include <dlfcn.h>
 #include <stdio.h>
@@ -27,19 +29,7 @@ static void leave(void) {
     if (--g_depth > 0 || g_noted)
         return;
     g_noted = 1;
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const char* exec_ns = getenv("SELKA_BENCH_EXEC_NS");
-    const char* log = getenv("SELKA_BENCH_FRAME_LOG");
-    if (!exec_ns || !log)
-        return;
-    const long long elapsed =
-        (long long)now.tv_sec * 1000000000LL + now.tv_nsec - strtoll(exec_ns, NULL, 10);
-    FILE* f = fopen(log, "a");
-    if (!f)
-        return;
-    fprintf(f, "%lld\n", elapsed);
-    fclose(f);
+    log_frame_time();
 }
 
 int SDL_UpdateWindowSurface(SDL_Window* window) {

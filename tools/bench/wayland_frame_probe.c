@@ -10,6 +10,8 @@
 // give it the types.
 
 #define _GNU_SOURCE
+#include "frame_log.h"
+
 #include <dlfcn.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -29,19 +31,7 @@ static int g_noted;
 
 static void note(void) {
     g_noted = 1;
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const char* exec_ns = getenv("SELKA_BENCH_EXEC_NS");
-    const char* log = getenv("SELKA_BENCH_FRAME_LOG");
-    if (!exec_ns || !log)
-        return;
-    const long long elapsed =
-        (long long)now.tv_sec * 1000000000LL + now.tv_nsec - strtoll(exec_ns, NULL, 10);
-    FILE* f = fopen(log, "a");
-    if (!f)
-        return;
-    fprintf(f, "%lld\n", elapsed);
-    fclose(f);
+    log_frame_time();
 }
 
 struct wl_proxy* wl_proxy_marshal_flags(struct wl_proxy* proxy, uint32_t opcode,

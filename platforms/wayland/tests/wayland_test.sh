@@ -13,6 +13,7 @@ mkdir -p "$artefacts"
 rm -f "$artefacts"/wayland-*.png "$artefacts"/xwayland-*.png "$artefacts"/failure.png \
     "$artefacts"/weston.log
 source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/x11/xsession.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../tests/wayland/compositors.sh"
 
 # weston's desktop shell keeps a panel of this height at the top of its 1024x768 output; a
 # maximized window covers the rest.
@@ -97,22 +98,9 @@ w_start() {
 # screenshots (the labels of the scene left out, as they change with the pointer), or only those
 # that are COLOR in B, from row TOP down; fails if none.
 w_changed_box() {
-    local a=$1 b=$2 draw=() box
-    (("${4:-0}" > 0)) && draw+=(-draw "rectangle 0,0 2047,$(($4 - 1))")
-    local only=(-fill white -colorize 100)
-    [[ -n "${3:-}" ]] && only=(\( +clone -fill "$3" -colorize 100 \) -compose difference -composite
-        -colorspace gray -threshold 0 -negate)
-    set -- "${remark[@]}" "${hover[@]}"
-    while (($# >= 4)); do
-        draw+=(-draw "rectangle $1,$2 $(($1 + $3 - 1)),$(($2 + $4 - 1))")
-        shift 4
-    done
-    box=$(convert "$a" "$b" -fill black "${draw[@]}" -compose difference -composite \
-        -colorspace gray -threshold 0 \( "$b" "${only[@]}" \) -compose multiply -composite \
-        -format '%@' info: 2>/dev/null)
-    [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
-    ((BASH_REMATCH[1] > 1 && BASH_REMATCH[2] > 1)) || return 1
-    echo "${BASH_REMATCH[3]} ${BASH_REMATCH[4]} ${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+    local top=()
+    (("${4:-0}" > 0)) && top=(0 0 2048 "$4")
+    c_changed_box "$1" "$2" "${3:-}" "${top[@]}" "${remark[@]}" "${hover[@]}"
 }
 
 # How many pixels of the inventory's item rectangle are not the back colour.
