@@ -7,7 +7,7 @@
 # display, C_KIND is weston, sway or kwin, C_SCALE the output scale and C_W x C_H the output's size in
 # pixels. Clients started with c_launch run as the user the compositor runs as.
 
-C_KIND="" C_SCALE=1 C_W=0 C_H=0 C_XWAYLAND=""
+C_KIND="" C_SCALE=1 C_W=0 C_H=0 C_XWAYLAND="" C_SELKA=""
 # The command prefix that runs a program as the compositor's user (empty for weston, run as the
 # caller).
 C_AS=()
@@ -48,8 +48,9 @@ c_pointer_in() {
 # output of WIDTH x HEIGHT pixels at the integer SCALE (1), and Xwayland (not for KWin, which
 # runs under a session bus of its own). sway refuses to run as root, so under root it runs as
 # nobody, who then owns the runtime directory; its Xwayland serves only that user, so the clients
-# run as nobody too: the program `selka` names, when set, must be readable by all. The extra lines
-# go into sway's configuration.
+# run as nobody too: where nobody cannot run the program `selka` names, `selka` becomes a copy in
+# the session's folder that nobody can run, and C_SELKA the program itself. The extra lines go
+# into sway's configuration.
 c_start() {
     C_KIND=$1 C_W=$2 C_H=$3 C_SCALE=${4:-1}
     c_xvfb "$C_W" "$C_H"
@@ -91,8 +92,22 @@ EOF
         x_wait 10 eval 'ls "$XDG_RUNTIME_DIR"/wayland-* >/dev/null 2>&1' || c_die "sway did not start"
         WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-? | head -n1)")
         x_wait 10 test -s "$XDG_RUNTIME_DIR/xwayland-display" || c_die "sway started no Xwayland"
-        ((${#C_AS[@]} == 0)) || [[ -z ${selka:-} ]] || "${C_AS[@]}" test -x "$selka" ||
-            c_die "sway's user (nobody) cannot run $selka: the build tree must be readable by all"
+        # Where sway's user cannot reach the program in the build tree (a checkout in a private
+        # folder), a copy in a folder of its own stands in, with the leak checker's suppressions.
+        # C_SELKA keeps the program itself, for runs as the caller.
+        C_SELKA=${C_SELKA:-${selka:-}}
+        if ((${#C_AS[@]})) && [[ -n $C_SELKA ]] && ! "${C_AS[@]}" test -x "$C_SELKA"; then
+            mkdir -m 755 "$X_TMP/run"
+            install -m 755 "$C_SELKA" "$X_TMP/run/"
+            selka=$X_TMP/run/$(basename "$C_SELKA")
+            local supp
+            supp=$(sed -n 's/.*suppressions=\([^:]*\).*/\1/p' <<<"${LSAN_OPTIONS:-}")
+            if [[ -n $supp && -f $supp ]]; then
+                install -m 644 "$supp" "$X_TMP/run/lsan.supp"
+                export LSAN_OPTIONS=${LSAN_OPTIONS//"$supp"/$X_TMP/run/lsan.supp}
+            fi
+            "${C_AS[@]}" test -x "$selka" || c_die "sway's user (nobody) cannot run $selka"
+        fi
         C_XWAYLAND=$(cat "$XDG_RUNTIME_DIR/xwayland-display")
         x_wait 10 eval 'c_shot "$X_TMP/poll.png" 2>/dev/null' || c_die "grim takes no screenshot"
         ;;

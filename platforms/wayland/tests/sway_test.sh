@@ -130,7 +130,7 @@ x_stop
 step "X11 at Xft.dpi 192: the reference for sharp labels"
 C_KIND=x11
 X_XFT_DPI=192 X_SCREEN=1600x1200x24 x_start
-x_launch "$X_TMP/selka-x11" env -u WAYLAND_DISPLAY "$selka"
+x_launch "$X_TMP/selka-x11" env -u WAYLAND_DISPLAY "${C_SELKA:-$selka}"
 selka_log="$X_TMP/selka-x11"
 x_wait 5 x_window_id Form1 >/dev/null || r_fail "no scene on X11"
 r_hover_board 0 0 2 "$X_TMP/x11-hover.png"
