@@ -4,24 +4,18 @@
 # after a click on the scene (KWin raises a clicked window over any other that is not its
 # child). Screenshots go to ARTEFACT_DIR/kwin-*.png.
 #
-# Usage: kwin_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl]
-#   --sdl: the build draws Wayland windows through SDL, not through the program's own Wayland
-#   layer; the message window is then not required to stay on top, and the test ends as skipped
-#   (77).
+# Usage: kwin_test.sh SELKA_BINARY ARTEFACT_DIR
 set -euo pipefail
 
-usage="usage: kwin_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl]"
+usage="usage: kwin_test.sh SELKA_BINARY ARTEFACT_DIR"
 selka=$(realpath "${1:?$usage}")
 artefacts=$(realpath -m "${2:?$usage}")
-layer=1
-[[ "${3:-}" == --sdl ]] && layer=0
 mkdir -p "$artefacts"
 rm -f "$artefacts"/kwin-*.png
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../../../tests/x11/xsession.sh"
 source "$here/../../../tests/wayland/compositors.sh"
 source "$here/road.sh"
-((layer)) || export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # The board's colour, and where the board's bounding box lies in the inventory's client area.
 board_color="#000080"
@@ -40,10 +34,7 @@ xdotool mousemove 1020 764 # off the scene's picture, in a corner no window open
 sleep 0.1
 r_start kwin-play
 r_check_scene 0 0 1024 768 1
-if ((layer)); then
-    (($(awk '/^Threads:/ { print $2 }' "/proc/$X_PID/status") == 1)) ||
-        r_fail "Selka runs $(awk '/^Threads:/ { print $2 }' "/proc/$X_PID/status") threads, not 1"
-fi
+r_one_thread
 cp "$X_TMP/start.png" "$artefacts/kwin-01-start.png"
 r_pick_up 0 0 1 "$artefacts/kwin-02-remark.png"
 
@@ -81,22 +72,11 @@ read -r mx my mw mh < <(k_box "$X_TMP/before-box.png" "$artefacts/kwin-05-messag
 r_check_message "$artefacts/kwin-05-message.png" $((mx - 10)) $((my - 10)) $((mw + 20)) $((mh + 20))
 
 step "KWin: a click on the scene leaves the message window on top"
-r_click_at 60 60
-sleep 0.5
-c_shot "$artefacts/kwin-06-after-click.png"
-n=$(x_differ "$artefacts/kwin-05-message.png" "$artefacts/kwin-06-after-click.png" "$mx" "$my" "$mw" "$mh")
-if ((n > 0 && layer)); then
-    r_fail "$n pixels of the message window's text changed after a click on the scene"
-elif ((n > 0)); then
-    echo "note: through SDL, $n pixels of the message window's text changed after a click on the scene"
-fi
+r_on_top_after_click 60 60 "$artefacts/kwin-05-message.png" "$artefacts/kwin-06-after-click.png" \
+    "$mx" "$my" "$mw" "$mh"
 
 step "KWin: Return dismisses it: status 0"
 xdotool key Return
 r_end 0
 
-if ((!layer)); then
-    echo "SKIP: played through SDL's Wayland driver; the program's own Wayland layer was not checked"
-    exit 77
-fi
 echo "PASS"

@@ -1,5 +1,5 @@
 # The demo's road as the compositor tests play it: the scene's rectangles and the steps that every
-# compositor shares. Sourced by weston_test.sh and sway_test.sh after tests/wayland/compositors.sh;
+# compositor shares. Sourced by weston_test.sh, sway_test.sh and kwin_test.sh after tests/wayland/compositors.sh;
 # they set `selka` (the binary) and `artefacts`.
 #
 # Positions are given as the scene's client origin OX OY on the output and the drawing scale S:
@@ -53,6 +53,26 @@ r_start() {
 
 # r_end STATUS: waits for Selka to end with STATUS (and with nothing on stderr for 0).
 r_end() { x_ended "$1" "$selka_log" || r_fail "$X_END_WHY"; }
+
+# r_one_thread: fails unless Selka runs one thread in all.
+r_one_thread() {
+    local n
+    n=$(awk '/^Threads:/ { print $2 }' "/proc/$X_PID/status")
+    ((n == 1)) || r_fail "Selka runs $n threads, not 1"
+}
+
+# r_on_top_after_click X Y BEFORE AFTER BX BY BW BH: clicks the scene at X,Y, keeps a screenshot
+# as AFTER, and fails if any pixel of the message window's box BX BY BW BH differs from the
+# screenshot BEFORE.
+r_on_top_after_click() {
+    local x=$1 y=$2 before=$3 after=$4 n
+    shift 4
+    r_click_at "$x" "$y"
+    sleep 0.5
+    c_shot "$after"
+    n=$(x_differ "$before" "$after" "$@")
+    ((n == 0)) || r_fail "$n pixels of the message window changed after a click on the scene"
+}
 
 # r_check_scene OX OY W H S: waits until the scene of W x H at OX,OY is painted at scale S: the
 # back colour right of the picture and below it, the picture's own colours in it. Keeps the

@@ -6,15 +6,12 @@
 # windows; and, at output scale 2, that the labels are set sharp: pixel for pixel as on an X11
 # desktop at Xft.dpi 192. Screenshots (grim) go to ARTEFACT_DIR/sway-*.png.
 #
-# Usage: sway_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl]
-#   --sdl: the build draws Wayland windows through SDL, not through the program's own Wayland
-#   layer; what only that layer does is not checked, and the test ends as skipped (77).
+# Usage: sway_test.sh SELKA_BINARY ARTEFACT_DIR
 set -euo pipefail
 
-selka=$(realpath "${1:?usage: sway_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl]}")
-artefacts=$(realpath -m "${2:?usage: sway_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl]}")
-layer=1
-[[ "${3:-}" == --sdl ]] && layer=0
+usage="usage: sway_test.sh SELKA_BINARY ARTEFACT_DIR"
+selka=$(realpath "${1:?$usage}")
+artefacts=$(realpath -m "${2:?$usage}")
 mkdir -p "$artefacts"
 rm -f "$artefacts"/sway-*.png
 here=$(dirname "${BASH_SOURCE[0]}")
@@ -26,12 +23,6 @@ source "$here/road.sh"
 # tiled like every window without a parent, loses the title bar sway gives tiled windows.
 rules='for_window [app_id="io.github.selka.Selka" title="Inventory"] floating enable
 for_window [app_id="io.github.selka.Selka" title="Form1"] border none'
-# SDL names the program's windows by the executable.
-((layer)) || rules=${rules//io.github.selka.Selka/^Selka\$}
-
-# Under the sanitizers, LeakSanitizer on SDL's Wayland path cannot tell what Mesa's GL libraries
-# keep to the end from a leak of ours.
-((layer)) || export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # sway_placed TITLE: prints the window's content and whether it floats (as c_sway_window) once
 # sway has placed it: the same twice, 100 ms apart; fails if it does not come within 5 s.
@@ -48,12 +39,9 @@ c_start sway 1024 768 1 "$rules"
 r_start sway-play
 sway_scene
 read -r ox oy sw sh _ <<<"${SCENE[*]}"
-if ((layer)); then
-    [[ "$ox $oy $sw $sh" == "0 0 1024 768" ]] ||
-        r_fail "the scene covers $sw x $sh at $ox,$oy, not the whole output"
-    (($(awk '/^Threads:/ { print $2 }' "/proc/$X_PID/status") == 1)) ||
-        r_fail "Selka runs $(awk '/^Threads:/ { print $2 }' "/proc/$X_PID/status") threads, not 1"
-fi
+[[ "$ox $oy $sw $sh" == "0 0 1024 768" ]] ||
+    r_fail "the scene covers $sw x $sh at $ox,$oy, not the whole output"
+r_one_thread
 r_check_scene "$ox" "$oy" "$sw" "$sh" 1
 cp "$X_TMP/start.png" "$artefacts/sway-01-start.png"
 r_pick_up "$ox" "$oy" 1 "$artefacts/sway-02-remark.png"
@@ -64,11 +52,9 @@ read -r -a INV < <(sway_placed Inventory) || r_fail "no inventory window"
 read -r ix iy iw ih ifloat <<<"${INV[*]}"
 c_shot "$artefacts/sway-03-inventory.png"
 [[ "$iw $ih" == "424 84" ]] || r_fail "the inventory's client area is ${iw}x$ih"
-if ((layer)); then
-    ((ifloat == 1)) || r_fail "the inventory is tiled, not floated by the window rule"
-    [[ "$(c_sway_window Form1)" == "$ox $oy $sw $sh 0" ]] ||
-        r_fail "the scene changed to $(c_sway_window Form1) when the inventory opened"
-fi
+((ifloat == 1)) || r_fail "the inventory is tiled, not floated by the window rule"
+[[ "$(c_sway_window Form1)" == "$ox $oy $sw $sh 0" ]] ||
+    r_fail "the scene changed to $(c_sway_window Form1) when the inventory opened"
 x_wait 2 eval '(($(c_shot "$X_TMP/poll.png"; r_item_pixels "$X_TMP/poll.png" "$ix" "$iy" 1) > 1000))' ||
     r_fail "the board is not in the inventory"
 
@@ -79,52 +65,38 @@ c_shot "$artefacts/sway-04-ride.png"
 x_wait 5 c_sway_window Selka >/dev/null || r_fail "no message window"
 read -r -a BOX < <(sway_placed Selka) || r_fail "sway does not stop placing the message window"
 read -r mx my mw mh mfloat <<<"${BOX[*]}"
-((layer == 0 || mfloat == 1)) || r_fail "the message window is tiled"
+((mfloat == 1)) || r_fail "the message window is tiled"
 c_shot "$artefacts/sway-05-message.png"
 r_check_message "$artefacts/sway-05-message.png" "$mx" "$my" "$mw" "$mh"
 
 step "sway: a click on the scene leaves the message window on top"
-cp "$artefacts/sway-05-message.png" "$X_TMP/before-click.png"
-r_click_at $((ox + 60)) $((oy + 60))
-sleep 0.3
-c_shot "$artefacts/sway-06-after-click.png"
-n=$(x_differ "$X_TMP/before-click.png" "$artefacts/sway-06-after-click.png" "$mx" "$my" "$mw" "$mh")
-if ((n > 0 && layer)); then
-    r_fail "$n pixels of the message window changed after a click on the scene"
-elif ((n > 0)); then
-    echo "note: through SDL, $n pixels of the message window changed after a click on the scene"
-fi
+r_on_top_after_click $((ox + 60)) $((oy + 60)) "$artefacts/sway-05-message.png" \
+    "$artefacts/sway-06-after-click.png" "$mx" "$my" "$mw" "$mh"
 [[ "$(c_sway_window Selka)" == "${BOX[*]}" ]] || r_fail "the message window moved or went"
 
 step "sway: Return dismisses it: status 0"
 xdotool key Return
 r_end 0
 
-step "sway: close the inventory, then the scene: the program ends with the last window"
-r_start sway-close
-sway_scene
-read -r ox oy sw sh _ <<<"${SCENE[*]}"
-r_check_scene "$ox" "$oy" "$sw" "$sh" 1
-r_click_scene "$ox" "$oy" 1 inventory_label
-x_wait 5 c_sway_window Inventory >/dev/null || r_fail "no inventory window"
-c_swaymsg '[title="^Inventory$"] kill' >/dev/null
-x_wait 3 eval '! c_sway_window Inventory >/dev/null' || r_fail "the inventory did not close"
-x_running || r_fail "closing the inventory ended the program"
-c_swaymsg '[title="^Form1$"] kill' >/dev/null
-r_end 0
-
-step "sway: close the scene, then the inventory: the program ends with the last window"
-r_start sway-close2
-sway_scene
-read -r ox oy sw sh _ <<<"${SCENE[*]}"
-r_check_scene "$ox" "$oy" "$sw" "$sh" 1
-r_click_scene "$ox" "$oy" 1 inventory_label
-x_wait 5 c_sway_window Inventory >/dev/null || r_fail "no inventory window"
-c_swaymsg '[title="^Form1$"] kill' >/dev/null
-x_wait 3 eval '! c_sway_window Form1 >/dev/null' || r_fail "the scene did not close"
-x_running || r_fail "closing the scene ended the program while the inventory was open"
-c_swaymsg '[title="^Inventory$"] kill' >/dev/null
-r_end 0
+# sway_close FIRST SECOND: a new run with the inventory open; the window titled FIRST is closed
+# and the program goes on, then SECOND: the program ends with its last window.
+sway_close() {
+    local sway_first=$1 sway_second=$2
+    step "sway: close $sway_first, then $sway_second: the program ends with the last window"
+    r_start "sway-close-$sway_first"
+    sway_scene
+    read -r ox oy sw sh _ <<<"${SCENE[*]}"
+    r_check_scene "$ox" "$oy" "$sw" "$sh" 1
+    r_click_scene "$ox" "$oy" 1 inventory_label
+    x_wait 5 c_sway_window Inventory >/dev/null || r_fail "no inventory window"
+    c_swaymsg "[title=\"^$sway_first\$\"] kill" >/dev/null
+    x_wait 3 eval '! c_sway_window "$sway_first" >/dev/null' || r_fail "$sway_first did not close"
+    x_running || r_fail "closing $sway_first ended the program while $sway_second was open"
+    c_swaymsg "[title=\"^$sway_second\$\"] kill" >/dev/null
+    r_end 0
+}
+sway_close Inventory Form1
+sway_close Form1 Inventory
 x_stop
 
 step "X11 at Xft.dpi 192: the reference for sharp labels"
@@ -152,15 +124,9 @@ for label in hover inventory_label remark; do
     echo "$label: $n pixels differ from X11 at 192 dpi"
     [[ "$n" == 0 ]] || sharp=0
 done
-if ((layer)); then
-    ((sharp)) || r_fail "the labels at scale 2 are not as on X11 at 192 dpi"
-    [[ "$ox $oy" == "0 0" ]] || r_fail "the scene is at $ox,$oy"
-fi
+((sharp)) || r_fail "the labels at scale 2 are not as on X11 at 192 dpi"
+[[ "$ox $oy" == "0 0" ]] || r_fail "the scene is at $ox,$oy"
 kill -TERM "$X_PID"
 r_end 0
 
-if ((!layer)); then
-    echo "SKIP: played through SDL's Wayland driver; the checks of the program's own Wayland layer were not made"
-    exit 77
-fi
 echo "PASS"

@@ -6,32 +6,18 @@
 # on the scene; and that an output of 1280x800 at scale 2 shows the scene drawn at scale 1, as
 # the scene's picture does not fit it at 2. Screenshots go to ARTEFACT_DIR/weston-*.png.
 #
-# Usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl | --no-frames]
-#   --sdl: the build draws Wayland windows through SDL, not through the program's own Wayland
-#   layer; --no-frames: the build's layer draws no frames of its own. What they lack is not
-#   checked, and the test ends as skipped (77).
+# Usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR
 set -euo pipefail
 
-usage="usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR [--sdl | --no-frames]"
+usage="usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR"
 selka=$(realpath "${1:?$usage}")
 artefacts=$(realpath -m "${2:?$usage}")
-layer=1 frames=1
-case ${3:-} in
---sdl) layer=0 frames=0 ;;
---no-frames) frames=0 ;;
-"") ;;
-*) echo "$usage" >&2; exit 2 ;;
-esac
 mkdir -p "$artefacts"
 rm -f "$artefacts"/weston-*.png
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../../../tests/x11/xsession.sh"
 source "$here/../../../tests/wayland/compositors.sh"
 source "$here/road.sh"
-
-# Under the sanitizers, LeakSanitizer on SDL's Wayland path cannot tell what Mesa's GL libraries
-# keep to the end from a leak of ours.
-((layer)) || export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 # weston's desktop shell keeps a panel of 32 rows at the top of its output; a maximized window
 # covers the rest.
@@ -58,8 +44,8 @@ r_rect() { local -n r=$4; echo $(($1 + $3 * r[0])) $(($2 + $3 * r[1])) $(($3 * r
 
 # w_window BEFORE NAME CLIENT_W CLIENT_H: waits for a window of ours to come on screen over the
 # screenshot BEFORE and keeps it as weston-NAME.png; sets BOX to what changed (the window with its
-# frame). With the layer and a client size given, the window must be that client area in a frame,
-# and CLIENT is set to the client area.
+# frame). With a client size given, the window must be that client area in a frame, and CLIENT is
+# set to the client area.
 w_window() {
     local before=$1 name=$2 cw=$3 ch=$4
     x_wait 5 eval 'c_shot "$X_TMP/poll.png"; w_box "$before" "$X_TMP/poll.png" >/dev/null' ||
@@ -68,19 +54,11 @@ w_window() {
     c_shot "$artefacts/weston-$name.png"
     cp "$artefacts/weston-$name.png" "$X_TMP/poll.png"
     read -r -a BOX < <(w_box "$before" "$X_TMP/poll.png") || r_fail "$name went away"
-    if ((frames)) && [[ -n $cw ]]; then
+    if [[ -n $cw ]]; then
         [[ "${BOX[2]} ${BOX[3]}" == "$((cw + 2 * frame_side)) $((ch + frame_top + frame_side))" ]] ||
             r_fail "$name: ${BOX[2]}x${BOX[3]} changed at ${BOX[0]},${BOX[1]}, not a ${cw}x$ch client area in a frame"
         CLIENT=($((BOX[0] + frame_side)) $((BOX[1] + frame_top)) "$cw" "$ch")
     fi
-}
-
-# w_board FILE: "x y" of the inventory's client area found by the board in it, from what is the
-# board's colour in FILE and was not in the screenshot before the inventory opened; fails if none.
-w_board() {
-    local b=()
-    read -r -a b < <(c_changed_box "$X_TMP/before-inventory.png" "$1" "$board_color") || return 1
-    echo $((b[0] - board_at[0])) $((b[1] - board_at[1]))
 }
 
 # w_settled: waits until weston's animations are over: two screenshots 100 ms apart are the
@@ -103,10 +81,7 @@ c_start weston 1024 768
 w_fresh
 r_start weston-play
 r_check_scene 0 $panel 1024 $((768 - panel)) 1
-if ((layer)); then
-    (($(awk '/^Threads:/ { print $2 }' "/proc/$X_PID/status") == 1)) ||
-        r_fail "Selka runs $(awk '/^Threads:/ { print $2 }' "/proc/$X_PID/status") threads, not 1"
-fi
+r_one_thread
 cp "$X_TMP/start.png" "$artefacts/weston-01-start.png"
 r_pick_up 0 $panel 1 "$artefacts/weston-02-remark.png"
 
@@ -116,42 +91,34 @@ sleep 0.3
 c_shot "$X_TMP/before-inventory.png"
 r_click_scene 0 $panel 1 inventory_label
 w_window "$X_TMP/before-inventory.png" 03-inventory 424 84
-if ((frames)); then
-    ix=${CLIENT[0]} iy=${CLIENT[1]}
-else
-    # Unframed, the inventory's back colour does not show over the scene's: it is found by the
-    # board in it.
-    read -r ix iy < <(w_board "$artefacts/weston-03-inventory.png") || r_fail "the board is not in the inventory"
-fi
+ix=${CLIENT[0]} iy=${CLIENT[1]}
 (($(r_item_pixels "$artefacts/weston-03-inventory.png" "$ix" "$iy" 1) > 1000)) ||
     r_fail "the board is not in the inventory's item"
 
-if ((frames)); then
-    step "weston: the inventory moves by its title bar"
-    read -r fx fy _ <<<"${BOX[*]}"
-    xdotool mousemove $((fx + 150)) $((fy + 13))
-    sleep 0.1
-    xdotool mousedown 1
-    for i in 1 2 3 4 5; do
-        sleep 0.03
-        xdotool mousemove $((fx + 150 + 20 * i)) $((fy + 13 + 12 * i))
-    done
-    sleep 0.1
-    xdotool mouseup 1
-    sleep 0.3
-    c_shot "$artefacts/weston-04-moved.png"
-    # The window, told by its face colour where the screen changed: its frame's bevel is not.
-    read -r -a was < <(w_box "$X_TMP/before-inventory.png" "$artefacts/weston-03-inventory.png" "$back_color") || true
-    read -r -a now < <(w_box "$X_TMP/before-inventory.png" "$artefacts/weston-04-moved.png" "$back_color") ||
-        r_fail "the moved inventory is gone"
-    ((${#was[@]} == 4)) || r_fail "the inventory's face colour is not on screen"
-    [[ "$((now[0] - was[0])) $((now[1] - was[1])) ${now[2]} ${now[3]}" == "100 60 ${was[2]} ${was[3]}" ]] ||
-        r_fail "the inventory went from ${was[*]} to ${now[*]}, not by 100,60"
-    nx=$((ix + 100)) ny=$((iy + 60))
-    (($(r_item_pixels "$artefacts/weston-04-moved.png" "$nx" "$ny" 1) > 1000)) ||
-        r_fail "the board did not move with the inventory"
-    ix=$nx iy=$ny
-fi
+step "weston: the inventory moves by its title bar"
+read -r fx fy _ <<<"${BOX[*]}"
+xdotool mousemove $((fx + 150)) $((fy + 13))
+sleep 0.1
+xdotool mousedown 1
+for i in 1 2 3 4 5; do
+    sleep 0.03
+    xdotool mousemove $((fx + 150 + 20 * i)) $((fy + 13 + 12 * i))
+done
+sleep 0.1
+xdotool mouseup 1
+sleep 0.3
+c_shot "$artefacts/weston-04-moved.png"
+# The window, told by its face colour where the screen changed: its frame's bevel is not.
+read -r -a was < <(w_box "$X_TMP/before-inventory.png" "$artefacts/weston-03-inventory.png" "$back_color") || true
+read -r -a now < <(w_box "$X_TMP/before-inventory.png" "$artefacts/weston-04-moved.png" "$back_color") ||
+    r_fail "the moved inventory is gone"
+((${#was[@]} == 4)) || r_fail "the inventory's face colour is not on screen"
+[[ "$((now[0] - was[0])) $((now[1] - was[1])) ${now[2]} ${now[3]}" == "100 60 ${was[2]} ${was[3]}" ]] ||
+    r_fail "the inventory went from ${was[*]} to ${now[*]}, not by 100,60"
+nx=$((ix + 100)) ny=$((iy + 60))
+(($(r_item_pixels "$artefacts/weston-04-moved.png" "$nx" "$ny" 1) > 1000)) ||
+    r_fail "the board did not move with the inventory"
+ix=$nx iy=$ny
 
 step "weston: click the board in the inventory: the ride, then the message window"
 r_click_item "$ix" "$iy" 1
@@ -160,80 +127,58 @@ c_shot "$artefacts/weston-05-ride.png"
 sleep 3 # the ride has left the scene by 2.2 s; the message comes at about 5.1 s
 c_shot "$X_TMP/before-box.png"
 # The inventory's frame turns grey when the message window takes the focus.
-((frames)) && W_SKIP=($((now[0] - 2)) $((now[1] - 2)) $((now[2] + 4)) $((now[3] + 4)))
+W_SKIP=($((now[0] - 2)) $((now[1] - 2)) $((now[2] + 4)) $((now[3] + 4)))
 w_window "$X_TMP/before-box.png" 06-message "" ""
 W_SKIP=()
-if ((frames)); then
-    # Its client area: the box without the frame.
-    CLIENT=($((BOX[0] + frame_side)) $((BOX[1] + frame_top)) $((BOX[2] - 2 * frame_side)) $((BOX[3] - frame_top - frame_side)))
-else
-    CLIENT=("${BOX[@]}")
-fi
+# Its client area: the box without the frame.
+CLIENT=($((BOX[0] + frame_side)) $((BOX[1] + frame_top)) $((BOX[2] - 2 * frame_side)) $((BOX[3] - frame_top - frame_side)))
 r_check_message "$artefacts/weston-06-message.png" "${CLIENT[@]}"
 
 step "weston: a click on the scene leaves the message window on top"
-r_click_at 60 $((panel + 60))
-sleep 0.3
-c_shot "$artefacts/weston-07-after-click.png"
-n=$(x_differ "$artefacts/weston-06-message.png" "$artefacts/weston-07-after-click.png" "${BOX[@]}")
-if ((n > 0 && layer)); then
-    r_fail "$n pixels of the message window changed after a click on the scene"
-elif ((n > 0)); then
-    echo "note: through SDL, $n pixels of the message window changed after a click on the scene"
-fi
+r_on_top_after_click 60 $((panel + 60)) "$artefacts/weston-06-message.png" \
+    "$artefacts/weston-07-after-click.png" "${BOX[@]}"
 
 step "weston: Return dismisses it: status 0"
 xdotool key Return
 r_end 0
 
-if ((frames)); then
-    step "weston: the inventory's close button closes it; opened again, it is empty"
-    w_fresh
-    r_start weston-close
-    r_check_scene 0 $panel 1024 $((768 - panel)) 1
-    r_click_scene 0 $panel 1 board 2
-    x_wait 3 eval '(($(c_shot "$X_TMP/poll.png"; x_differ "$X_TMP/start.png" "$X_TMP/poll.png" $(r_rect 0 $panel 1 board)) > 300))' ||
-        r_fail "the board is still in the scene"
-    xdotool mousemove $(r_at 0 $panel 1 inventory_label)
-    sleep 0.3
-    c_shot "$X_TMP/before-inventory.png"
-    r_click_scene 0 $panel 1 inventory_label
-    w_window "$X_TMP/before-inventory.png" 08-inventory 424 84
-    r_click_at $((BOX[0] + BOX[2] - 14)) $((BOX[1] + 13))
-    x_wait 3 eval '! w_box "$X_TMP/before-inventory.png" "$(c_shot "$X_TMP/poll.png"; echo "$X_TMP/poll.png")" "$back_color" >/dev/null' ||
-        r_fail "the inventory did not close by its close button"
-    w_settled # weston fades a closed window out
-    x_running || r_fail "closing the inventory ended the program"
-    c_shot "$artefacts/weston-09-closed.png"
-    xdotool mousemove $(r_at 0 $panel 1 inventory_label)
-    sleep 0.3
-    c_shot "$X_TMP/before-inventory.png"
-    r_click_scene 0 $panel 1 inventory_label
-    w_window "$X_TMP/before-inventory.png" 10-reopened 424 84
-    (($(r_item_pixels "$artefacts/weston-10-reopened.png" "${CLIENT[0]}" "${CLIENT[1]}" 1) == 0)) ||
-        r_fail "the reopened inventory is not empty"
-    kill -TERM "$X_PID"
-    r_end 0
-fi
+step "weston: the inventory's close button closes it; opened again, it is empty"
+w_fresh
+r_start weston-close
+r_check_scene 0 $panel 1024 $((768 - panel)) 1
+r_click_scene 0 $panel 1 board 2
+x_wait 3 eval '(($(c_shot "$X_TMP/poll.png"; x_differ "$X_TMP/start.png" "$X_TMP/poll.png" $(r_rect 0 $panel 1 board)) > 300))' ||
+    r_fail "the board is still in the scene"
+xdotool mousemove $(r_at 0 $panel 1 inventory_label)
+sleep 0.3
+c_shot "$X_TMP/before-inventory.png"
+r_click_scene 0 $panel 1 inventory_label
+w_window "$X_TMP/before-inventory.png" 08-inventory 424 84
+r_click_at $((BOX[0] + BOX[2] - 14)) $((BOX[1] + 13))
+x_wait 3 eval '! w_box "$X_TMP/before-inventory.png" "$(c_shot "$X_TMP/poll.png"; echo "$X_TMP/poll.png")" "$back_color" >/dev/null' ||
+    r_fail "the inventory did not close by its close button"
+w_settled # weston fades a closed window out
+x_running || r_fail "closing the inventory ended the program"
+c_shot "$artefacts/weston-09-closed.png"
+xdotool mousemove $(r_at 0 $panel 1 inventory_label)
+sleep 0.3
+c_shot "$X_TMP/before-inventory.png"
+r_click_scene 0 $panel 1 inventory_label
+w_window "$X_TMP/before-inventory.png" 10-reopened 424 84
+(($(r_item_pixels "$artefacts/weston-10-reopened.png" "${CLIENT[0]}" "${CLIENT[1]}" 1) == 0)) ||
+    r_fail "the reopened inventory is not empty"
+kill -TERM "$X_PID"
+r_end 0
 
-if ((layer)); then
-    x_stop
-    step "weston 1280x800 at scale 2: the picture does not fit at 2, so the scene is drawn at 1"
-    c_start weston 1280 800 2
-    w_fresh
-    r_start weston-fit
-    r_check_scene 0 $((2 * panel)) 1280 $((800 - 2 * panel)) 1
-    cp "$X_TMP/start.png" "$artefacts/weston-11-fit.png"
-    r_hover_board 0 $((2 * panel)) 1 "$artefacts/weston-12-fit-hover.png"
-    kill -TERM "$X_PID"
-    r_end 0
-fi
+x_stop
+step "weston 1280x800 at scale 2: the picture does not fit at 2, so the scene is drawn at 1"
+c_start weston 1280 800 2
+w_fresh
+r_start weston-fit
+r_check_scene 0 $((2 * panel)) 1280 $((800 - 2 * panel)) 1
+cp "$X_TMP/start.png" "$artefacts/weston-11-fit.png"
+r_hover_board 0 $((2 * panel)) 1 "$artefacts/weston-12-fit-hover.png"
+kill -TERM "$X_PID"
+r_end 0
 
-if ((!layer)); then
-    echo "SKIP: played through SDL's Wayland driver; the program's own frames, the close button and the scale that fits were not checked"
-    exit 77
-elif ((!frames)); then
-    echo "SKIP: the Wayland layer draws no frames of its own; moving the inventory and closing it by its close button were not checked"
-    exit 77
-fi
 echo "PASS"
