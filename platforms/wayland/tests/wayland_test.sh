@@ -329,14 +329,20 @@ quit_signals xwayland
 play wayland
 quit_signals wayland
 
+# w_open_inventory SHOT: a new native run in which the board is taken and the inventory opened;
+# AREA is then its client area, and the screenshot keeps the name SHOT.
+w_open_inventory() {
+    w_start_selka wayland
+    read -r bx by < <(centre board)
+    click_at "$bx" "$by" 2
+    sleep 0.3
+    x_shot "$X_TMP/before-inventory.png"
+    click_at $(centre inventory)
+    w_window wayland Inventory "$X_TMP/before-inventory.png" "$1"
+}
+
 step "wayland: the close button of the inventory's frame closes it, and the scene stays"
-w_start_selka wayland
-read -r bx by < <(centre board)
-click_at "$bx" "$by" 2
-sleep 0.3
-x_shot "$X_TMP/before-inventory.png"
-click_at $(centre inventory)
-w_window wayland Inventory "$X_TMP/before-inventory.png" 07-close
+w_open_inventory 07-close
 read -r ix iy iw _ <<<"${AREA[*]}"
 # The close button is at the right end of the title bar, 10 pixels above the client area.
 click_at $((ix + iw - 10)) $((iy - 10))
@@ -349,13 +355,7 @@ kill -TERM "$X_PID"
 w_expect_end "SIGTERM after closing the inventory" 0
 
 step "wayland: the compositor going away during the ride: one line, status 1"
-w_start_selka wayland
-read -r bx by < <(centre board)
-click_at "$bx" "$by" 2
-sleep 0.3
-x_shot "$X_TMP/before-inventory.png"
-click_at $(centre inventory)
-w_window wayland Inventory "$X_TMP/before-inventory.png" 06-lost
+w_open_inventory 06-lost
 read -r ix iy _ <<<"${AREA[*]}"
 click_at $((ix + item[0] + item[2] / 2)) $((iy + item[1] + item[3] / 2))
 sleep 1
