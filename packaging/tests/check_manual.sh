@@ -97,6 +97,12 @@ run_selka() {
 run_selka "no display named"
 run_selka "an X display nobody answers on" DISPLAY=:9999
 run_selka "a driver SDL does not have" SDL_VIDEODRIVER=none-such
+# With both displays named, the Wayland one is tried first, as the manual's DISPLAYS says.
+both=$(run_selka "a Wayland and an X display, neither answering" WAYLAND_DISPLAY=none-such \
+    DISPLAY=:9999)
+echo "$both"
+[[ "$both" == *": Selka: cannot open the Wayland display none-such: "*"; the X display :9999: "* ]] ||
+    die "with both displays named, the Wayland display was not tried first: $both"
 run_selka "a driver that shows nothing" SDL_VIDEODRIVER=offscreen
 
 # Asked to end as soon as its scene is on screen, while it is still busy starting: a few times,
