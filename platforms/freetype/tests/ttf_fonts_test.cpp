@@ -247,7 +247,23 @@ protected:
 
 TEST_F(DrawLineTest, DrawsTheColourBlendedIntoTheCanvas) {
     m_fonts.draw_line(canvas(), 0, 0, canvas().bounds(), arial, dpi, ink, " It's a surf board");
-    EXPECT_GT(count(ink), 10);
+    // Whole pixels of the strokes take the colour itself (how many depends on the face's version
+    // and hinting); the edges a blend of it with the ground, channel by channel.
+    EXPECT_GT(count(ink), 0);
+    int blended = 0;
+    for (const std::uint32_t pixel : m_pixels) {
+        if (pixel == ground || pixel == ink)
+            continue;
+        ++blended;
+        for (const int shift : {0, 8, 16}) {
+            const auto channel = [&](std::uint32_t c) {
+                return (c >> shift) & 0xFF;
+            };
+            EXPECT_GE(channel(pixel), channel(ground)) << std::hex << pixel;
+            EXPECT_LE(channel(pixel), channel(ink)) << std::hex << pixel;
+        }
+    }
+    EXPECT_GT(blended, 0);
     const auto columns = inked_columns();
     ASSERT_FALSE(columns.empty());
     // The leading space: nothing in the first columns.
