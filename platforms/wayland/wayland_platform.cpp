@@ -514,7 +514,8 @@ void registry_global(void* data, wl_registry* registry, std::uint32_t name, cons
         if (c->outputs.size() == c->outputs.capacity())
             return; // the listeners keep pointers into the vector
         Output& o = c->outputs.emplace_back();
-        o.output = bind<wl_output>(registry, name, wl_output_interface, version, 2);
+        // Version 3 for release; an output of version 2 is let go of on our side alone.
+        o.output = bind<wl_output>(registry, name, wl_output_interface, version, 3);
         wl_output_add_listener(o.output, &output_listener, &o);
     } else if (i == zxdg_decoration_manager_v1_interface.name && !c->decorations) {
         c->decorations = bind<zxdg_decoration_manager_v1>(
@@ -816,7 +817,10 @@ Client::~Client() {
     for (Output& o : outputs) {
         if (o.xdg_output)
             zxdg_output_v1_destroy(o.xdg_output);
-        wl_output_release(o.output);
+        if (wl_output_get_version(o.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+            wl_output_release(o.output);
+        else
+            wl_output_destroy(o.output);
     }
     for (xdg_activation_token_v1* token : activation_tokens)
         if (token)
