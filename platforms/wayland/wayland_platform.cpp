@@ -1,6 +1,7 @@
 #include "platforms/wayland/wayland_platform.h"
 
 #include "platforms/wayland/input_rules.h"
+#include "ui/click_counter.h"
 #include "ui/geometry.h"
 #include "ui/window_frame.h"
 
@@ -190,7 +191,7 @@ struct WaylandPlatform::Client {
     std::uint32_t last_serial = 0; // of the last press or key, for activating a window
     std::int16_t buttons_held = 0;
     std::int16_t shift = 0;
-    wayland::ClickCounter clicks;
+    ClickCounter clicks;
 
     std::array<struct sigaction, quit_signals.size()> previous_actions{};
     bool signals_caught = false;
