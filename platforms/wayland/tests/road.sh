@@ -10,6 +10,7 @@ hover=(208 424 193 25)           # Label3
 board=(560 232 46 30)            # Image4
 inventory_label=(536 456 105 25) # Label2
 item=(8 16 86 54)                # Image1 of the inventory, in its client area
+picture=(0 0 640 480)            # the scene's picture, with the man, the board and the labels
 back_color="#C0C0C0"
 
 step() { echo "--- $*"; }
