@@ -18,6 +18,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <map>
+#include <plasma-shell-client-protocol.h>
 #include <poll.h>
 #include <signal.h>
 #include <string_view>
@@ -107,6 +108,7 @@ struct Window {
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
     wp_viewport* viewport = nullptr;
+    org_kde_plasma_surface* plasma_surface = nullptr; // the scene's, on KDE Plasma
     std::vector<wl_output*> outputs; // that the surface is on (wl_surface.enter and leave)
     // The size asked for, in screen pixels, and the one last configured by the compositor, in
     // its logical pixels (0 where it leaves the choice to us).
@@ -155,6 +157,7 @@ struct WaylandPlatform::Client {
     wp_viewporter* viewporter = nullptr;
     zxdg_output_manager_v1* output_manager = nullptr;
     xdg_activation_v1* activation = nullptr;
+    org_kde_plasma_shell* plasma_shell = nullptr;
     std::vector<Output> outputs;
 
     wl_cursor_theme* cursor_theme = nullptr;
@@ -555,6 +558,10 @@ void registry_global(void* data, wl_registry* registry, std::uint32_t name, cons
     } else if (i == xdg_activation_v1_interface.name && !c->activation) {
         c->activation =
             bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface, version, 1);
+    } else if (i == org_kde_plasma_shell_interface.name && version >= 2 && !c->plasma_shell) {
+        // Version 2 for set_skip_taskbar.
+        c->plasma_shell =
+            bind<org_kde_plasma_shell>(registry, name, org_kde_plasma_shell_interface, version, 2);
     }
 }
 void registry_global_remove(void*, wl_registry*, std::uint32_t) {}
@@ -925,6 +932,8 @@ Client::~Client() {
             xdg_activation_token_v1_destroy(token);
     if (activation)
         xdg_activation_v1_destroy(activation);
+    if (plasma_shell)
+        org_kde_plasma_shell_destroy(plasma_shell);
     if (output_manager)
         zxdg_output_manager_v1_destroy(output_manager);
     if (viewporter)
@@ -1110,6 +1119,8 @@ void Client::destroy(Window& w) {
     free_buffers(w);
     if (w.viewport)
         wp_viewport_destroy(w.viewport);
+    if (w.plasma_surface)
+        org_kde_plasma_surface_destroy(w.plasma_surface);
     if (w.decoration)
         zxdg_toplevel_decoration_v1_destroy(w.decoration);
     if (w.toplevel)
@@ -1203,6 +1214,12 @@ void WaylandPlatform::create_window(const WindowOptions& request) {
     switch (request.kind) {
     case WindowKind::scene:
         xdg_toplevel_set_maximized(w.toplevel);
+        // No task bar entry, where the compositor offers a way to say so: xdg-shell has none,
+        // KDE Plasma's own shell protocol does.
+        if (m->plasma_shell) {
+            w.plasma_surface = org_kde_plasma_shell_get_surface(m->plasma_shell, w.surface);
+            org_kde_plasma_surface_set_skip_taskbar(w.plasma_surface, 1);
+        }
         break;
     case WindowKind::inventory:
         m->set_size_hints(w);
