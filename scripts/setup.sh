@@ -9,7 +9,8 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    libsdl2-dev libx11-dev libwayland-dev wayland-protocols libfontconfig-dev libfreetype-dev
+    libsdl2-dev libx11-dev libwayland-dev wayland-protocols plasma-wayland-protocols
+    libfontconfig-dev libfreetype-dev
     fonts-liberation fonts-dejavu-core
 )
 test=false web=false windows=false

@@ -81,10 +81,11 @@ struct Input {
         close,     // the user asked to close `window` (close button, window manager command)
         exposed,   // `window` must be repainted whole (shown, uncovered or resized)
         quit,      // the program is asked to end (SIGINT, SIGTERM, SIGHUP)
-        // The screen changed (a phone turned, a browser window resized): dpi() or usable_area()
-        // may give something else now, and the program chooses its scale again. Only platforms
-        // whose screen can change under a running program report it (the web page); on the
-        // desktop the scale is chosen once, at start. `window` means nothing here.
+        // The screen changed (a phone turned, a browser window resized, the scene moved to a
+        // Wayland output of another scale): dpi() or usable_area() may give something else now,
+        // and the program chooses its scale again. Only platforms whose screen can change under
+        // a running program report it (the web page, our Wayland client); on X11 and Windows the
+        // scale is chosen once, at start. `window` means nothing here.
         screen_changed,
     };
     Kind kind{};

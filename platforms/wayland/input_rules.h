@@ -1,8 +1,8 @@
 #pragma once
 
-// The plain rules of the Wayland layer, apart from any connection: runs of clicks, the keys and
-// modifiers read from the compositor's codes, and which of a window's two pixel buffers to draw
-// into next and what to bring over into it first.
+// The plain rules of the Wayland layer, apart from any connection: the keys and modifiers read
+// from the compositor's codes, and which of a window's two pixel buffers to draw into next and
+// what to bring over into it first. (Runs of clicks are counted by ui/click_counter.h.)
 
 #include "assets/canvas.h"
 #include "ui/dirty_rects.h"
@@ -15,32 +15,6 @@
 #include <vector>
 
 namespace selka::ui::wayland {
-
-// Counts presses into runs: a press of the same button on the same window within
-// `double_click_ms` of the last press and no farther than `double_click_distance` pixels from it
-// on either axis continues its run (2 for a double click, then 3, 4, ...); any other press,
-// including one of another button or on another window, starts a new run at 1.
-class ClickCounter {
-public:
-    static constexpr Millis double_click_ms = 500;
-    static constexpr int double_click_distance = 4; // logical pixels of the desktop
-
-    // The press's place in its run.
-    int press(Toplevel window, int button, int x, int y, Millis at);
-    // Forgets the last press: the next one starts a run (its window went away).
-    void forget() { m_last.reset(); }
-
-private:
-    struct Press {
-        Toplevel window;
-        int button;
-        int x;
-        int y;
-        Millis at;
-        int clicks;
-    };
-    std::optional<Press> m_last;
-};
 
 // The key for a Linux input event code (linux/input-event-codes.h), as wl_keyboard reports them:
 // Return and the keypad's Enter, Space, Escape; every other code is `other`.

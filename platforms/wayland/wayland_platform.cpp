@@ -1,6 +1,7 @@
 #include "platforms/wayland/wayland_platform.h"
 
 #include "platforms/wayland/input_rules.h"
+#include "ui/click_counter.h"
 #include "ui/geometry.h"
 #include "ui/window_frame.h"
 
@@ -17,6 +18,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <map>
+#include <plasma-shell-client-protocol.h>
 #include <poll.h>
 #include <signal.h>
 #include <string_view>
@@ -78,6 +80,7 @@ struct Buffer {
 };
 
 struct Output {
+    WaylandPlatform::Client* client = nullptr;
     wl_output* output = nullptr;
     zxdg_output_v1* xdg_output = nullptr;
     int scale = 1;
@@ -105,6 +108,8 @@ struct Window {
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
     wp_viewport* viewport = nullptr;
+    org_kde_plasma_surface* plasma_surface = nullptr; // the scene's, on KDE Plasma
+    std::vector<wl_output*> outputs; // that the surface is on (wl_surface.enter and leave)
     // The size asked for, in screen pixels, and the one last configured by the compositor, in
     // its logical pixels (0 where it leaves the choice to us).
     int request_width = 0;
@@ -152,6 +157,7 @@ struct WaylandPlatform::Client {
     wp_viewporter* viewporter = nullptr;
     zxdg_output_manager_v1* output_manager = nullptr;
     xdg_activation_v1* activation = nullptr;
+    org_kde_plasma_shell* plasma_shell = nullptr;
     std::vector<Output> outputs;
 
     wl_cursor_theme* cursor_theme = nullptr;
@@ -190,7 +196,7 @@ struct WaylandPlatform::Client {
     std::uint32_t last_serial = 0; // of the last press or key, for activating a window
     std::int16_t buttons_held = 0;
     std::int16_t shift = 0;
-    wayland::ClickCounter clicks;
+    ClickCounter clicks;
 
     std::array<struct sigaction, quit_signals.size()> previous_actions{};
     bool signals_caught = false;
@@ -203,9 +209,11 @@ struct WaylandPlatform::Client {
             return "it closed the connection: " + wayland_log;
         return "it closed the connection";
     }
-    void choose_scale();
+    void choose_scale(const Output& o);
+    void follow_scene();
     void find_usable_area();
     void load_cursor();
+    void reload_cursor();
 
     Millis now() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -296,8 +304,26 @@ void xsurface_configure(void* data, xdg_surface* surface, std::uint32_t serial) 
     w->client->apply_size(*w);
     if (!first && (w->width != old_width || w->height != old_height))
         w->client->push(Input{.kind = Input::Kind::exposed, .window = w->id});
+    if (w->kind == WindowKind::scene)
+        w->client->follow_scene();
 }
 const xdg_surface_listener xsurface_listener = {xsurface_configure};
+
+// The outputs a window is on: the scene's choose the scale.
+void surface_enter(void* data, wl_surface*, wl_output* output) {
+    auto* w = static_cast<Window*>(data);
+    if (std::ranges::find(w->outputs, output) == w->outputs.end())
+        w->outputs.push_back(output);
+    if (w->kind == WindowKind::scene)
+        w->client->follow_scene();
+}
+void surface_leave(void* data, wl_surface*, wl_output* output) {
+    auto* w = static_cast<Window*>(data);
+    std::erase(w->outputs, output);
+    if (w->kind == WindowKind::scene)
+        w->client->follow_scene();
+}
+const wl_surface_listener surface_listener = {surface_enter, surface_leave};
 
 void toplevel_configure(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
                         wl_array* states) {
@@ -365,7 +391,10 @@ void output_mode(void* data, wl_output*, std::uint32_t flags, std::int32_t width
         o->mode_height = height;
     }
 }
-void output_done(void*, wl_output*) {}
+void output_done(void* data, wl_output*) {
+    // Its scale or mode may have changed under the scene.
+    static_cast<Output*>(data)->client->follow_scene();
+}
 void output_scale(void* data, wl_output*, std::int32_t factor) {
     static_cast<Output*>(data)->scale = std::clamp(factor, 1, max_scale);
 }
@@ -514,7 +543,9 @@ void registry_global(void* data, wl_registry* registry, std::uint32_t name, cons
         if (c->outputs.size() == c->outputs.capacity())
             return; // the listeners keep pointers into the vector
         Output& o = c->outputs.emplace_back();
-        o.output = bind<wl_output>(registry, name, wl_output_interface, version, 2);
+        o.client = c;
+        // Version 3 for release; an output of version 2 is let go of on our side alone.
+        o.output = bind<wl_output>(registry, name, wl_output_interface, version, 3);
         wl_output_add_listener(o.output, &output_listener, &o);
     } else if (i == zxdg_decoration_manager_v1_interface.name && !c->decorations) {
         c->decorations = bind<zxdg_decoration_manager_v1>(
@@ -527,6 +558,10 @@ void registry_global(void* data, wl_registry* registry, std::uint32_t name, cons
     } else if (i == xdg_activation_v1_interface.name && !c->activation) {
         c->activation =
             bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface, version, 1);
+    } else if (i == org_kde_plasma_shell_interface.name && version >= 2 && !c->plasma_shell) {
+        // Version 2 for set_skip_taskbar.
+        c->plasma_shell =
+            bind<org_kde_plasma_shell>(registry, name, org_kde_plasma_shell_interface, version, 2);
     }
 }
 void registry_global_remove(void*, wl_registry*, std::uint32_t) {}
@@ -594,7 +629,8 @@ bool Client::connect(std::string& why) {
             sigaction(SIGINT, &previous_actions[i], nullptr);
     }
 
-    choose_scale();
+    if (!outputs.empty())
+        choose_scale(outputs.front());
     find_usable_area();
     load_cursor();
     return true;
@@ -615,13 +651,11 @@ bool Client::connect(std::string& why) {
 // so every picture pixel is an even 2 x 2 square and the text is set sharp at 192 dpi, a third
 // larger than the desktop's own, as on X11 at Xft.dpi 144.
 //
-// The scale is the first output's, for the whole run, as the core draws at one scale. (The
-// surface's own preferred_buffer_scale is wl_surface version 6, newer than Debian 12's
-// libwayland 1.21.)
-void Client::choose_scale() {
-    if (outputs.empty())
-        return;
-    const Output& o = outputs.front();
+// The scale is the first output's at start, then that of the output the scene is on (see
+// follow_scene). (The surface's own preferred_buffer_scale is wl_surface version 6, newer than
+// Debian 12's libwayland 1.21, so the outputs' scales are all there is to go by.)
+void Client::choose_scale(const Output& o) {
+    fractional = false;
     buffer_scale = o.scale;
     screen_scale = o.scale;
     const bool turned = o.transform % 2 == 1; // 90 or 270 degrees
@@ -631,6 +665,61 @@ void Client::choose_scale() {
         buffer_scale = 1;
         screen_scale = static_cast<double>(mode_width) / o.logical_width;
     }
+}
+
+// The scene moved to another output (wl_surface.enter and leave), that output's scale or mode
+// changed, or the compositor gave the scene another size: the scale is chosen again from the
+// output the scene is on (the largest scale, where it spans several; the one in use while it is
+// on none, as when minimized), and the usable area is the scene's size there, as it is kept
+// maximized. Every window's buffers follow a new scale at once; the core hears of the change as
+// on the web page when its viewport changes, and chooses its own scale again.
+void Client::follow_scene() {
+    const Window* scene = nullptr;
+    for (const Window& w : windows)
+        if (w.exists && w.kind == WindowKind::scene)
+            scene = &w;
+    if (!scene)
+        return;
+    const Output* on = nullptr;
+    for (wl_output* entered : scene->outputs)
+        for (const Output& o : outputs)
+            if (o.output == entered && (!on || o.scale > on->scale))
+                on = &o;
+    const int old_buffer_scale = buffer_scale;
+    const double old_screen_scale = screen_scale;
+    const bool old_fractional = fractional;
+    const PixelRect old_usable = usable;
+    if (on)
+        choose_scale(*on);
+    if (scene->configured_width > 0 && scene->configured_height > 0)
+        usable = {0, 0, to_screen(scene->configured_width), to_screen(scene->configured_height)};
+    const bool rescaled = buffer_scale != old_buffer_scale || screen_scale != old_screen_scale ||
+                          fractional != old_fractional;
+    if (rescaled) {
+        if (fonts)
+            frame_scale = std::max(scale_to_fit(static_cast<float>(layout_dpi * screen_scale),
+                                                usable.width, usable.height),
+                                   buffer_scale);
+        if (buffer_scale != old_buffer_scale)
+            reload_cursor();
+        for (Window& w : windows) {
+            if (!w.exists)
+                continue;
+            if (fractional && !w.viewport && viewporter)
+                w.viewport = wp_viewporter_get_viewport(viewporter, w.surface);
+            // Taken with the next buffer, which is made at the new size.
+            wl_surface_set_buffer_scale(w.surface, fractional ? 1 : buffer_scale);
+            if (w.kind == WindowKind::scene)
+                apply_size(w);
+            else
+                set_size_hints(w);
+            w.frame_dirty = true;
+            if (w.shown && w.configured)
+                push(Input{.kind = Input::Kind::exposed, .window = w.id});
+        }
+    }
+    if (rescaled || usable != old_usable)
+        push(Input{.kind = Input::Kind::screen_changed});
 }
 
 // The usable area: the size the compositor gives a maximized window, learned from a window that
@@ -678,6 +767,23 @@ void Client::load_cursor() {
             break;
     if (cursor)
         cursor_surface = wl_compositor_create_surface(compositor);
+}
+
+// The cursor theme again at a new buffer scale, and the pointer's picture from it.
+void Client::reload_cursor() {
+    const std::string_view shape = cursor_shape;
+    if (cursor_theme)
+        wl_cursor_theme_destroy(cursor_theme);
+    if (cursor_surface)
+        wl_surface_destroy(cursor_surface);
+    cursor_theme = nullptr;
+    cursor = nullptr;
+    cursor_surface = nullptr;
+    cursors.clear();
+    cursor_shape = {};
+    load_cursor();
+    if (pointer_window)
+        set_cursor(shape.empty() ? "left_ptr" : shape);
 }
 
 void Client::set_cursor(std::string_view shape) {
@@ -816,13 +922,18 @@ Client::~Client() {
     for (Output& o : outputs) {
         if (o.xdg_output)
             zxdg_output_v1_destroy(o.xdg_output);
-        wl_output_release(o.output);
+        if (wl_output_get_version(o.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+            wl_output_release(o.output);
+        else
+            wl_output_destroy(o.output);
     }
     for (xdg_activation_token_v1* token : activation_tokens)
         if (token)
             xdg_activation_token_v1_destroy(token);
     if (activation)
         xdg_activation_v1_destroy(activation);
+    if (plasma_shell)
+        org_kde_plasma_shell_destroy(plasma_shell);
     if (output_manager)
         zxdg_output_manager_v1_destroy(output_manager);
     if (viewporter)
@@ -1008,6 +1119,8 @@ void Client::destroy(Window& w) {
     free_buffers(w);
     if (w.viewport)
         wp_viewport_destroy(w.viewport);
+    if (w.plasma_surface)
+        org_kde_plasma_surface_destroy(w.plasma_surface);
     if (w.decoration)
         zxdg_toplevel_decoration_v1_destroy(w.decoration);
     if (w.toplevel)
@@ -1075,6 +1188,7 @@ void WaylandPlatform::create_window(const WindowOptions& request) {
     // The compositor is asked for frames below, and tells whether it draws them.
     w.server_frame = m->decorations && request.kind != WindowKind::scene;
     w.surface = wl_compositor_create_surface(m->compositor);
+    wl_surface_add_listener(w.surface, &surface_listener, &w);
     w.xsurface = xdg_wm_base_get_xdg_surface(m->wm_base, w.surface);
     xdg_surface_add_listener(w.xsurface, &xsurface_listener, &w);
     w.toplevel = xdg_surface_get_toplevel(w.xsurface);
@@ -1100,6 +1214,12 @@ void WaylandPlatform::create_window(const WindowOptions& request) {
     switch (request.kind) {
     case WindowKind::scene:
         xdg_toplevel_set_maximized(w.toplevel);
+        // No task bar entry, where the compositor offers a way to say so: xdg-shell has none,
+        // KDE Plasma's own shell protocol does.
+        if (m->plasma_shell) {
+            w.plasma_surface = org_kde_plasma_shell_get_surface(m->plasma_shell, w.surface);
+            org_kde_plasma_surface_set_skip_taskbar(w.plasma_surface, 1);
+        }
         break;
     case WindowKind::inventory:
         m->set_size_hints(w);
@@ -1146,6 +1266,23 @@ void WaylandPlatform::show_window(Toplevel id) {
 void WaylandPlatform::destroy_window(Toplevel id) {
     m->destroy(m->windows.at(id.index()));
     wl_display_flush(m->display);
+}
+
+// The buffers already follow the buffer scale (follow_scene); the core's scale sets the client
+// area and the frame's.
+void WaylandPlatform::rescale_window(Toplevel id, int client_width, int client_height, int scale) {
+    Window& w = m->windows.at(id.index());
+    if (!w.exists)
+        return;
+    w.request_width = std::max(client_width, 1);
+    w.request_height = std::max(client_height, 1);
+    if (m->fonts)
+        m->frame_scale = std::max(scale, m->buffer_scale);
+    if (w.kind == WindowKind::scene)
+        m->apply_size(w);
+    else
+        m->set_size_hints(w);
+    w.frame_dirty = true;
 }
 
 // The buffer to draw into, whole (frame included), brought up to date with the picture on

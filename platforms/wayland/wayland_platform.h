@@ -2,8 +2,8 @@
 
 // The windowing layer on a Wayland compositor, our own client on libwayland-client: xdg-shell
 // windows drawn from two plain-memory wl_shm buffers each, the seat's pointer and keyboard, and
-// the wait on the display connection. One thread runs it all; neither it nor the libraries it
-// uses start another.
+// the wait on the display connection. The scale follows the output the scene is on. One thread runs
+// it all; neither it nor the libraries it uses start another.
 
 #include "assets/artwork/embedded.h"
 #include "ui/fonts.h"
@@ -30,6 +30,8 @@ public:
     void create_window(const WindowOptions& options) override;
     void show_window(Toplevel id) override;
     void destroy_window(Toplevel id) override;
+    // After `screen_changed`: the scene moved to an output of another scale.
+    void rescale_window(Toplevel id, int client_width, int client_height, int scale) override;
     Canvas canvas(Toplevel id) override;
     void present(Toplevel id, std::span<const PixelRect> rects) override;
     Millis now() override;

@@ -2,8 +2,8 @@
 // values and leave the rest to SelkaPage (page.js).
 
 mergeInto(LibraryManager.library, {
-    selka_page_init: function (buttonFace) {
-        SelkaPage.init(buttonFace >>> 0);
+    selka_page_init: function (buttonFace, doubleClickMs) {
+        SelkaPage.init(buttonFace >>> 0, doubleClickMs);
     },
     selka_page_set_icon: function (argb, width, height) {
         SelkaPage.setIcon(HEAPU32.subarray(argb >> 2, (argb >> 2) + width * height), width, height);
@@ -66,7 +66,9 @@ mergeInto(LibraryManager.library, {
         HEAP32[at + 5] = next.key || 0;
         HEAP32[at + 6] = next.buttons || 0;
         HEAP32[at + 7] = next.shift || 0;
-        HEAP32[at + 8] = next.clicks || 0;
+        HEAP32[at + 8] = next.at || 0;
+        HEAP32[at + 9] = next.pageX || 0;
+        HEAP32[at + 10] = next.pageY || 0;
         return 1;
     },
     // Unwinds the program's stack (Asyncify) and resumes it when the page wakes it.

@@ -8,7 +8,7 @@ var SelkaPage = (function () {
     // As PageKind, PageKey and the window kinds of platforms/web/page_api.h number them.
     const Kind = {
         motion: 0, press: 1, release: 2, key: 3, focused: 4, minimized: 5, close: 6, exposed: 7,
-        screenChanged: 8,
+        screenChanged: 8, pressedElsewhere: 9,
     };
     const KeyCode = { other: 0, enter: 1, space: 2, escape: 3 };
     const WindowKind = { scene: 0, inventory: 1, message: 2 };
@@ -22,15 +22,10 @@ var SelkaPage = (function () {
     const resizeEdge = 5;
     // How much of a dragged title bar stays inside the viewport, CSS pixels.
     const keepVisible = 32;
-    // Two presses of a button on a canvas make a double click when the second comes within this
-    // time of the first and this near it on both axes (CSS pixels), with no other press on the
-    // page between them, as on the desktop. Further quick presses count on: 3, 4, ...
-    const doubleClickMs = 500;
-    const doubleClickDistance = 4;
     // The end screen takes input only this long after the last pointer held at the end of the
     // demo is released: the click a browser sends after a tap, and a second tap of a double tap,
-    // must not reach it.
-    const endScreenGraceMs = doubleClickMs;
+    // must not reach it. The program's double-click time, given at init.
+    let endScreenGraceMs = 0;
 
     const queue = [];
     let wakeUp = null; // resumes the program's wait
@@ -41,7 +36,6 @@ var SelkaPage = (function () {
     let iconUrl = '';
     let ended = false;
     let textContext = null;
-    let lastPress = null; // the page's last press: where, which button, when, its click count
     const held = new Set(); // the pointers down on the page
     let endScreen = null; // while it does not take input yet
     let face = '#c0c0c0'; // the button face
@@ -97,26 +91,8 @@ var SelkaPage = (function () {
         return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
     }
 
-    // Every press on the page (seen first, in the capture phase) continues or ends a run of
-    // clicks.
-    function notePress(e) {
-        const p = lastPress;
-        const again = p && p.target === e.target && p.button === e.button &&
-            e.timeStamp - p.at <= doubleClickMs &&
-            Math.abs(e.clientX - p.x) <= doubleClickDistance &&
-            Math.abs(e.clientY - p.y) <= doubleClickDistance;
-        lastPress = {
-            target: e.target, button: e.button, x: e.clientX, y: e.clientY, at: e.timeStamp,
-            clicks: again ? p.clicks + 1 : 1,
-        };
-    }
-
-    function clicksOf(e) {
-        return lastPress && lastPress.target === e.target && lastPress.button === e.button
-            ? lastPress.clicks : 1;
-    }
-
     // The pointer's position in the canvas's device pixels. `buttons` overrides the buttons held.
+    // The event's time and place on the page go with it: the program counts the clicks.
     function pointerInput(w, kind, e, button, buttons) {
         const rect = w.canvas.getBoundingClientRect();
         const sx = rect.width > 0 ? w.canvas.width / rect.width : 1;
@@ -129,7 +105,9 @@ var SelkaPage = (function () {
             button: button,
             buttons: buttons === undefined ? e.buttons & 7 : buttons, // 1 left, 2 right, 4 middle
             shift: shiftState(e),
-            clicks: kind === Kind.motion ? 0 : clicksOf(e),
+            at: e.timeStamp,
+            pageX: e.clientX,
+            pageY: e.clientY,
         });
     }
 
@@ -160,8 +138,6 @@ var SelkaPage = (function () {
             if (e.button >= 0) {
                 // Another button went down or up while one is held.
                 const down = (e.buttons & buttonBit(e.button)) !== 0;
-                if (down)
-                    notePress(e);
                 pointerInput(w, down ? Kind.press : Kind.release, e, ourButton(e.button));
                 return;
             }
@@ -753,9 +729,12 @@ var SelkaPage = (function () {
         }, { once: true });
     }
 
+    // Every press on the page is seen here first, in the capture phase: one that reaches no
+    // window's canvas ends a run of clicks.
     function notePointerDown(e) {
         held.add(e.pointerId);
-        notePress(e);
+        if (!windows.some(function (w) { return w && w.canvas === e.target; }))
+            push({ kind: Kind.pressedElsewhere, window: -1 });
     }
 
     function notePointerUp(e) {
@@ -764,8 +743,9 @@ var SelkaPage = (function () {
             armEndScreen();
     }
 
-    function init(buttonFace) {
+    function init(buttonFace, doubleClickMs) {
         face = hex(buttonFace);
+        endScreenGraceMs = doubleClickMs;
         document.documentElement.style.setProperty('--selka-face', face);
         addEventListener('resize', onResize);
         watchPixelRatio();

@@ -19,11 +19,15 @@ enum class PageKind : std::int32_t {
     close = 6,
     exposed = 7,
     screen_changed = 8,
+    // A press on the page that reaches no window's client area (a title bar, the page around
+    // the windows): it ends a run of clicks.
+    pressed_elsewhere = 9,
 };
 enum class PageKey : std::int32_t { other = 0, enter = 1, space = 2, escape = 3 };
 
 // One piece of the page's input, as the page writes it: the fields of Input, `kind` and `key` in
-// the page's numbers.
+// the page's numbers; `clicks` is counted by the program. A press also carries the event's time
+// on the page's clock (ms) and its place on the page (CSS pixels), for the double-click rule.
 struct PageInput {
     std::int32_t kind;
     std::int32_t window;
@@ -33,12 +37,16 @@ struct PageInput {
     std::int32_t key;
     std::int32_t buttons;
     std::int32_t shift;
-    std::int32_t clicks;
+    std::int32_t at;
+    std::int32_t page_x;
+    std::int32_t page_y;
 };
 
 extern "C" {
 
-void selka_page_init(std::uint32_t button_face);
+// `double_click_ms`: the double-click time, which the page also waits at its end before it takes
+// input again.
+void selka_page_init(std::uint32_t button_face, int double_click_ms);
 void selka_page_set_icon(const std::uint32_t* argb, int width, int height);
 
 // `kind`: 0 scene, 1 inventory, 2 message; `owner` a window number or -1; `scale` the program's,

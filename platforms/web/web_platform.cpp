@@ -45,6 +45,8 @@ std::optional<Input::Kind> input_kind(std::int32_t page) {
         return Input::Kind::exposed;
     case PageKind::screen_changed:
         return Input::Kind::screen_changed;
+    case PageKind::pressed_elsewhere:
+        break;
     }
     return std::nullopt;
 }
@@ -73,7 +75,7 @@ Toplevel toplevel_at(int index) {
 } // namespace
 
 WebPlatform::WebPlatform(PageIcon icon, std::uint32_t button_face) : m_button_face(button_face) {
-    selka_page_init(button_face);
+    selka_page_init(button_face, static_cast<int>(ClickCounter::double_click_ms));
     if (!icon.argb.empty() &&
         icon.argb.size() >= static_cast<std::size_t>(icon.width) * icon.height)
         selka_page_set_icon(icon.argb.data(), icon.width, icon.height);
@@ -119,6 +121,7 @@ void WebPlatform::destroy_window(Toplevel id) {
         return;
     selka_page_destroy(static_cast<int>(id.index()));
     w = Window{};
+    m_clicks.forget();
 }
 
 void WebPlatform::rescale_window(Toplevel id, int client_width, int client_height, int scale) {
@@ -178,18 +181,28 @@ PixelRect WebPlatform::usable_area() const {
 std::optional<Input> WebPlatform::take_input() {
     PageInput in{};
     while (selka_page_next_input(&in)) {
+        if (static_cast<PageKind>(in.kind) == PageKind::pressed_elsewhere) {
+            m_clicks.forget();
+            continue;
+        }
         const std::optional<Input::Kind> kind = input_kind(in.kind);
         if (kind == Input::Kind::screen_changed)
             return Input{.kind = *kind};
         const Toplevel window = toplevel_at(in.window);
         if (!kind || !m_windows[window.index()].exists)
             continue; // a kind we do not know, or input for a window destroyed since
+        // A press continues its run of clicks, or starts one, by its time and place on the page.
+        int clicks = 0;
+        if (*kind == Input::Kind::press)
+            clicks = m_clicks.press(window, in.button, in.page_x, in.page_y, in.at);
+        else if (*kind == Input::Kind::release)
+            clicks = 1;
         return Input{.kind = *kind,
                      .window = window,
                      .x = in.x,
                      .y = in.y,
                      .button = in.button,
-                     .clicks = in.clicks,
+                     .clicks = clicks,
                      .key = key_of(in.key),
                      .buttons_held = static_cast<std::int16_t>(in.buttons),
                      .shift = static_cast<std::int16_t>(in.shift)};

@@ -11,6 +11,7 @@
 // the in-page windows' frames and title bars at the program's scale, and reports every change of
 // the viewport as `screen_changed`, so that the program follows a phone that is turned.
 
+#include "ui/click_counter.h"
 #include "ui/platform.h"
 
 #include <array>
@@ -67,6 +68,7 @@ private:
     std::array<Window, toplevel_count> m_windows;
     std::uint32_t m_button_face;
     double m_epoch = 0; // the page's clock at start, ms
+    ClickCounter m_clicks;
 };
 
 } // namespace selka::ui

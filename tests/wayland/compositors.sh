@@ -45,7 +45,8 @@ c_pointer_in() {
 }
 
 # c_start weston|sway|kwin WIDTH HEIGHT [SCALE] [SWAY_CONFIG_LINES]: the compositor with one
-# output of WIDTH x HEIGHT pixels at the integer SCALE (1), and Xwayland (not for KWin, which
+# output of WIDTH x HEIGHT pixels at the integer SCALE (1) (under sway, C_OUTPUTS of them, X11-1
+# and on, all in the Xvfb's top left corner, the last on top), and Xwayland (not for KWin, which
 # runs under a session bus of its own). sway refuses to run as root, so under root it runs as
 # nobody, who then owns the runtime directory; its Xwayland serves only that user, so the clients
 # run as nobody too: where nobody cannot run the program `selka` names, `selka` becomes a copy in
@@ -86,7 +87,7 @@ exec printenv DISPLAY >$XDG_RUNTIME_DIR/xwayland-display
 ${5:-}
 EOF
         chmod 644 "$X_TMP/sway.conf"
-        setsid "${C_AS[@]}" env WLR_BACKENDS=x11 WLR_RENDERER=pixman WLR_X11_OUTPUTS=1 \
+        setsid "${C_AS[@]}" env WLR_BACKENDS=x11 WLR_RENDERER=pixman WLR_X11_OUTPUTS="${C_OUTPUTS:-1}" \
             WAYLAND_DISPLAY= sway -c "$X_TMP/sway.conf" >"$X_TMP/compositor.log" 2>&1 &
         X_PIDS+=($!)
         x_wait 10 eval 'ls "$XDG_RUNTIME_DIR"/wayland-* >/dev/null 2>&1' || c_die "sway did not start"
@@ -145,12 +146,13 @@ c_launch() {
     fi
 }
 
-# c_shot FILE: a screenshot of the output, in its pixels: grim under sway, the Xvfb's root under
-# weston and KWin (their window lies at the top left); the whole screen on a plain X display.
+# c_shot FILE: a screenshot of the output, in its pixels: grim under sway (of the output
+# C_GRIM_OUTPUT names, where sway has several), the Xvfb's root under weston and KWin (their window
+# lies at the top left); the whole screen on a plain X display.
 c_shot() {
     if [[ $C_KIND == sway ]]; then
         "${C_AS[@]}" env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" \
-            grim - >"$1.tmp" && mv "$1.tmp" "$1"
+            grim ${C_GRIM_OUTPUT:+-o "$C_GRIM_OUTPUT"} - >"$1.tmp" && mv "$1.tmp" "$1"
     elif [[ $C_KIND == weston || $C_KIND == kwin ]]; then
         import -window root -crop "${C_W}x$C_H+0+0" +repage "$1"
     else
@@ -158,9 +160,10 @@ c_shot() {
     fi
 }
 
-# c_count FILE X Y W H COLOR: how many pixels of the rectangle are exactly COLOR (black included).
+# c_count FILE X Y W H COLOR: how many pixels of the rectangle are exactly COLOR (black included),
+# as a whole number however many.
 c_count() {
-    convert "$1" -crop "$4x$5+$2+$3" +repage -alpha off \( +clone -fill "$6" -colorize 100 \) \
+    convert -precision 15 "$1" -crop "$4x$5+$2+$3" +repage -alpha off \( +clone -fill "$6" -colorize 100 \) \
         -compose difference -composite -colorspace gray -threshold 0 -negate \
         -format '%[fx:round(mean*w*h)]' info:
 }

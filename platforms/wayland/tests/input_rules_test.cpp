@@ -6,47 +6,6 @@
 namespace selka::ui::wayland {
 namespace {
 
-TEST(ClickCounterTest, QuickPressesNearTheLastOneCountOn) {
-    ClickCounter c;
-    EXPECT_EQ(c.press(WindowId::Form1, 1, 100, 100, 1000), 1);
-    EXPECT_EQ(c.press(WindowId::Form1, 1, 104, 96, 1500), 2); // at the limits of time and place
-    EXPECT_EQ(c.press(WindowId::Form1, 1, 104, 96, 1600), 3);
-}
-
-TEST(ClickCounterTest, ARunEndsAtAnyDifference) {
-    struct Case {
-        const char* what;
-        Toplevel window;
-        int button;
-        int x;
-        int y;
-        Millis at;
-    };
-    // Each follows a press of the left button on the scene at (100, 100) at 1000 ms.
-    const Case cases[] = {
-        {"too late", WindowId::Form1, 1, 100, 100, 1501},
-        {"too far across", WindowId::Form1, 1, 105, 100, 1100},
-        {"too far down", WindowId::Form1, 1, 100, 95, 1100},
-        {"another button", WindowId::Form1, 3, 100, 100, 1100},
-        {"another window", WindowId::Form2, 1, 100, 100, 1100},
-        {"the message window", Toplevel::message(), 1, 100, 100, 1100},
-        {"the clock going back", WindowId::Form1, 1, 100, 100, 900},
-    };
-    for (const Case& k : cases) {
-        ClickCounter c;
-        c.press(WindowId::Form1, 1, 100, 100, 1000);
-        EXPECT_EQ(c.press(k.window, k.button, k.x, k.y, k.at), 1) << k.what;
-    }
-}
-
-TEST(ClickCounterTest, AForgottenPressStartsNoRun) {
-    ClickCounter c;
-    c.press(WindowId::Form2, 1, 10, 10, 0);
-    c.forget();
-    EXPECT_EQ(c.press(WindowId::Form2, 1, 10, 10, 100), 1);
-    EXPECT_EQ(c.press(WindowId::Form2, 1, 10, 10, 200), 2);
-}
-
 TEST(InputCodesTest, KeysButtonsAndModifiers) {
     EXPECT_EQ(key_for_code(28), Key::enter); // KEY_ENTER
     EXPECT_EQ(key_for_code(96), Key::enter); // KEY_KPENTER

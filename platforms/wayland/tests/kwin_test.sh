@@ -2,7 +2,9 @@
 # Plays the real Selka as a native Wayland client under KWin 5.27, nested in a private Xvfb and
 # driven by xdotool: the whole road, with KWin's own frames, and the message window still on top
 # after a click on the scene (KWin raises a clicked window over any other that is not its
-# child). Screenshots go to ARTEFACT_DIR/kwin-*.png.
+# child); the scene kept off the task bar (KWin's own word on it, through its scripting); and,
+# with Selka's desktop entry and icons installed, the program's icon on the inventory's title bar.
+# Screenshots go to ARTEFACT_DIR/kwin-*.png.
 #
 # Usage: kwin_test.sh SELKA_BINARY ARTEFACT_DIR
 set -euo pipefail
@@ -26,6 +28,29 @@ board_at=(15 29)
 k_box() {
     c_changed_box "$1" "$2" "${3:-}" "${remark[@]}" "${hover[@]}" \
         "${inventory_label[0]}" "${inventory_label[1]}" $((inventory_label[2] + 32)) $((inventory_label[3] + 32))
+}
+
+# k_windows: a line "TITLE SKIP_TASKBAR" (true or false) for each window KWin manages, from a
+# script run in KWin itself, on its session bus.
+k_windows() {
+    local kwin bus id
+    kwin=$(pgrep -f "^$X_TMP/kwin/kwin_wayland" | head -n1) || return 1
+    bus=$(tr '\0' '\n' <"/proc/$kwin/environ" | sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p')
+    cat >"$X_TMP/windows.js" <<'JS'
+const windows = workspace.clientList();
+for (let i = 0; i < windows.length; ++i)
+    print("selka-window " + windows[i].caption + " " + windows[i].skipTaskbar);
+JS
+    local lines_before
+    lines_before=$(wc -l <"$X_TMP/compositor.log")
+    id=$(DBUS_SESSION_BUS_ADDRESS=$bus dbus-send --session --print-reply=literal --dest=org.kde.KWin \
+        /Scripting org.kde.kwin.Scripting.loadScript string:"$X_TMP/windows.js" string:"selka-$RANDOM" |
+        awk '{ print $2 }')
+    [[ -n "$id" ]] || return 1
+    DBUS_SESSION_BUS_ADDRESS=$bus dbus-send --session --print-reply --dest=org.kde.KWin \
+        /Scripting org.kde.kwin.Scripting.start >/dev/null
+    x_wait 3 eval 'tail -n +$((lines_before + 1)) "$X_TMP/compositor.log" | grep -q "selka-window "' || return 1
+    tail -n +$((lines_before + 1)) "$X_TMP/compositor.log" | sed -n 's/.*selka-window //p'
 }
 
 step "KWin 1024x768: the whole road"
@@ -54,6 +79,12 @@ ix=$((box[0] - board_at[0])) iy=$((box[1] - board_at[1]))
 (($(r_item_pixels "$artefacts/kwin-03-inventory.png" "$ix" "$iy" 1) > 1000)) ||
     r_fail "the board is not in the inventory's item"
 
+step "KWin: the scene has no task bar entry; the inventory has one"
+windows=$(k_windows) || r_fail "KWin's script did not list its windows"
+echo "$windows"
+grep -qx "Form1 true" <<<"$windows" || r_fail "KWin lists the scene on the task bar"
+grep -qx "Inventory false" <<<"$windows" || r_fail "KWin keeps the inventory off the task bar"
+
 step "KWin: click the board in the inventory: the ride, then the message window"
 r_click_item "$ix" "$iy" 1
 sleep 1.2
@@ -77,6 +108,40 @@ r_on_top_after_click 60 60 "$artefacts/kwin-05-message.png" "$artefacts/kwin-06-
 
 step "KWin: Return dismisses it: status 0"
 xdotool key Return
+r_end 0
+x_stop
+
+step "KWin, with the desktop entry and icons installed: the program's icon on the inventory's title bar"
+# KWin finds the icon through the application id: the desktop entry of that name, and its Icon.
+source_dir="$here/../../.."
+data=$(mktemp -d /tmp/selka-kwin-data.XXXXXX)
+install -D -m 644 "$source_dir/packaging/io.github.selka.Selka.desktop" \
+    "$data/applications/io.github.selka.Selka.desktop"
+for size in 16 32 48 64 128; do
+    install -D -m 644 "$source_dir/assets/artwork/icons/selka-$size.png" \
+        "$data/icons/hicolor/${size}x$size/apps/io.github.selka.Selka.png"
+done
+XDG_DATA_DIRS="$data:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" c_start kwin 1024 768
+trap 'x_stop; rm -rf "$data"' EXIT
+xdotool mousemove 1020 764
+sleep 0.1
+r_start kwin-icon
+r_check_scene 0 0 1024 768 1
+xdotool mousemove $(r_at 0 0 1 inventory_label)
+sleep 0.3
+c_shot "$X_TMP/before-inventory.png"
+r_click_scene 0 0 1 inventory_label
+# The title bar: what changed in Breeze's title bar colour.
+title_color="#EFF0F1"
+bar=()
+x_wait 5 eval 'c_shot "$X_TMP/poll.png"; read -r -a bar < <(k_box "$X_TMP/before-inventory.png" "$X_TMP/poll.png" "$title_color")' ||
+    r_fail "no inventory title bar came on screen"
+sleep 0.3
+c_shot "$artefacts/kwin-07-icon.png"
+n=$(c_count "$artefacts/kwin-07-icon.png" "${bar[@]}" "$board_color")
+echo "the inventory's title bar at ${bar[*]}: $n pixels of the icon's title bar blue"
+((n >= 10)) || r_fail "the inventory's title bar shows no icon of the program"
+kill -TERM "$X_PID"
 r_end 0
 
 echo "PASS"

@@ -5,6 +5,7 @@
 // Usage: refusing_compositor SOCKET MODE, with XDG_RUNTIME_DIR set. MODE:
 //   second-window  a protocol error on the second xdg_surface the client makes
 //   no-shell       no xdg_wm_base at all
+//   output-v2      no refusal, and a wl_output of version 2 as well
 // It serves one client and ends when that one disconnects.
 
 #include <cstdarg>
@@ -18,6 +19,7 @@
 namespace {
 
 int xdg_surfaces = 0;
+bool refuse_second_window = false;
 bool done = false;
 
 int dispatch(const void*, void* target, std::uint32_t opcode, const wl_message* message,
@@ -41,7 +43,7 @@ int dispatch(const void*, void* target, std::uint32_t opcode, const wl_message* 
         ++index;
     }
     const std::string_view interface = wl_resource_get_class(resource);
-    if (interface == "xdg_wm_base" && opcode == 2 && ++xdg_surfaces == 2) {
+    if (refuse_second_window && interface == "xdg_wm_base" && opcode == 2 && ++xdg_surfaces == 2) {
         wl_resource_post_error(resource, XDG_WM_BASE_ERROR_ROLE, "refused on purpose");
         return 0;
     }
@@ -74,10 +76,12 @@ wl_listener created_listener{{}, client_created};
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: refusing_compositor SOCKET second-window|no-shell\n");
+        std::fprintf(stderr,
+                     "usage: refusing_compositor SOCKET second-window|no-shell|output-v2\n");
         return 2;
     }
     const std::string_view mode = argv[2];
+    refuse_second_window = mode == "second-window";
     wl_log_set_handler_server(quiet);
     wl_display* display = wl_display_create();
     if (!display || wl_display_add_socket(display, argv[1]) != 0) {
@@ -88,6 +92,8 @@ int main(int argc, char** argv) {
     wl_global_create(display, &wl_shm_interface, 1, (void*)&wl_shm_interface, bind);
     if (mode != "no-shell")
         wl_global_create(display, &xdg_wm_base_interface, 4, (void*)&xdg_wm_base_interface, bind);
+    if (mode == "output-v2")
+        wl_global_create(display, &wl_output_interface, 2, (void*)&wl_output_interface, bind);
     wl_display_add_client_created_listener(display, &created_listener);
     wl_event_loop* loop = wl_display_get_event_loop(display);
     while (!done) {

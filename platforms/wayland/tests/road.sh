@@ -10,6 +10,7 @@ hover=(208 424 193 25)           # Label3
 board=(560 232 46 30)            # Image4
 inventory_label=(536 456 105 25) # Label2
 item=(8 16 86 54)                # Image1 of the inventory, in its client area
+picture=(0 0 640 480)            # the scene's picture, with the man, the board and the labels
 back_color="#C0C0C0"
 
 step() { echo "--- $*"; }
@@ -28,7 +29,8 @@ r_at() {
     echo $(($1 + $3 * (r[0] + r[2] / 2))) $(($2 + $3 * (r[1] + r[3] / 2)))
 }
 
-# A press within the double-click time (500 ms) of the last one counts as its second half.
+# A press within the double-click time (ui/click_counter.h) of the last one counts as its second
+# half: the next click waits a little longer than that.
 last_press_ns=0
 r_click_at() { # r_click_at X Y [CLICKS]
     local left_ms=$((550 - ($(date +%s%N) - last_press_ns) / 1000000))

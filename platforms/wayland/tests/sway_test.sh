@@ -3,8 +3,10 @@
 # driven by xdotool, with the inventory floated by the window rule the README gives. Checks the
 # whole road; that the inventory floats and the scene keeps its size; that the message window
 # floats over the scene and stays on top after a click on it; both orders of closing the
-# windows; and, at output scale 2, that the labels are set sharp: pixel for pixel as on an X11
-# desktop at Xft.dpi 192. Screenshots (grim) go to ARTEFACT_DIR/sway-*.png.
+# windows; at output scale 2, that the labels are set sharp: pixel for pixel as on an X11
+# desktop at Xft.dpi 192; and that the scene moved to a second output at scale 2 follows it there.
+# Screenshots (grim) go to ARTEFACT_DIR/sway-*.png, the last case's protocol trace to
+# ARTEFACT_DIR/sway-second-output.trace.
 #
 # Usage: sway_test.sh SELKA_BINARY ARTEFACT_DIR
 set -euo pipefail
@@ -127,6 +129,39 @@ done
 ((sharp)) || r_fail "the labels at scale 2 are not as on X11 at 192 dpi"
 [[ "$ox $oy" == "0 0" ]] || r_fail "the scene is at $ox,$oy"
 kill -TERM "$X_PID"
+r_end 0
+x_stop
+
+# sway_output_of TITLE: the output that the window titled TITLE is on.
+sway_output_of() {
+    c_swaymsg -t get_tree | jq -r --arg t "$1" '.nodes[]
+        | select(any(recurse(.nodes[]?, .floating_nodes[]?); .name == $t and .pid != null)) | .name'
+}
+
+step "sway with a second output at scale 2: the scene moved there is drawn at 2, and whole"
+# Both outputs are 1600 x 1200 pixels; X11-2, on top in the Xvfb, has the pointer.
+C_OUTPUTS=2 c_start sway 1600 1200 1 "$rules
+output X11-2 mode 1600x1200 scale 2 position 1600 0"
+c_swaymsg focus output X11-1 >/dev/null
+selka_log="$X_TMP/selka-sway-second-output"
+c_launch "$selka_log" native env WAYLAND_DEBUG=client "$selka"
+C_GRIM_OUTPUT=X11-1
+sway_scene
+[[ "$(sway_output_of Form1)" == X11-1 ]] || r_fail "the scene opened on $(sway_output_of Form1), not X11-1"
+r_check_scene 0 0 1600 1200 1
+c_swaymsg '[title="^Form1$"] move container to output X11-2' >/dev/null
+x_wait 5 eval '[[ "$(sway_output_of Form1)" == X11-2 ]]' || r_fail "sway did not move the scene"
+C_GRIM_OUTPUT=X11-2
+r_check_scene 0 0 1600 1200 2
+r_hover_board 0 0 2 "$X_TMP/hover.png"
+cp "$X_TMP/hover.png" "$artefacts/sway-second-output.png"
+n=$(r_label_diff "$artefacts/sway-x11-192dpi.png" 0 0 "$X_TMP/hover.png" 0 0 2 picture)
+echo "the picture with its labels: $n pixels differ from X11 at 192 dpi"
+[[ "$n" == 0 ]] || r_fail "the scene on the output at scale 2 is not drawn as on X11 at 192 dpi"
+kill -TERM "$X_PID"
+x_wait 5 eval '! x_running' || r_fail "Selka did not end on SIGTERM"
+cp "$selka_log.err" "$artefacts/sway-second-output.trace"
+grep -v '^\[' "$artefacts/sway-second-output.trace" >"$selka_log.err" || true
 r_end 0
 
 echo "PASS"

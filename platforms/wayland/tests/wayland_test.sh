@@ -46,7 +46,8 @@ w_count() {
 }
 centre() { local -n r=$1; echo $((r[0] + r[2] / 2)) $((r[1] + r[3] / 2)); }
 
-# A press within the double-click time (500 ms) of the last one counts as its second half.
+# A press within the double-click time (ui/click_counter.h) of the last one counts as its second
+# half: the next click waits a little longer than that.
 last_press_ns=0
 click_at() { # click_at X Y [CLICKS]
     local left_ms=$((550 - ($(date +%s%N) - last_press_ns) / 1000000))
