@@ -45,7 +45,6 @@ const textInk = {
 };
 
 class Failure extends Error {}
-class Skip extends Error {}
 function check(condition, what) {
     if (!condition)
         throw new Failure(what);
@@ -149,7 +148,8 @@ function serve(dir) {
 
 // --- Drivers: each opens a page at a device pixel ratio and offers the same few operations. ---
 //   goto(url), evaluate(fn, ...args), move(x, y), click(x, y), doubleClick(x, y), press(key),
-//   tap(x, y) where `touch` is true (else `touch` is the reason why not), screenshot(file), close()
+//   tap(x, y) where `touch` is true (else `touch` is the reason why not), screenshot(file), close();
+//   `problems` holds what the browser's console reported where `console` is true (else the reason)
 
 async function puppeteerEngine(name, ratio) {
     const puppeteer = require('puppeteer-core');
@@ -183,7 +183,7 @@ async function puppeteerEngine(name, ratio) {
     page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
     return {
         name, ratio, problems,
-        touch: true,
+        touch: true, console: true,
         goto: (url) => page.goto(url),
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
         move: (x, y) => page.mouse.move(x, y),
@@ -264,17 +264,17 @@ async function webkitEngine(ratio) {
     });
     const at = (x, y) => ({ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) });
     const press = [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
-    const keys = { Enter: '\uE007' };
     return {
         name: 'webkit', ratio, problems: [],
         touch: '"touch" pointer actions reach the page as pointerType "mouse", with no touchstart',
+        console: 'WebDriver has no log of it; the errors and console calls of the page\'s scripts are checked',
         goto: (url) => send('POST', `${s}/url`, { url }),
         evaluate: (fn, ...args) => send('POST', `${s}/execute/sync`, { script: `return (${fn}).apply(null, arguments);`, args }),
         move: (x, y) => pointer([at(x, y)]),
         click: (x, y) => pointer([at(x, y), ...press]),
         doubleClick: (x, y) => pointer([at(x, y), ...press, { type: 'pause', duration: 60 }, ...press]),
         press: (key) => send('POST', `${s}/actions`, {
-            actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: keys[key] || key }, { type: 'keyUp', value: keys[key] || key }] }],
+            actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
         }),
         tap: null,
         screenshot: async (file) => fs.writeFileSync(file, Buffer.from(await send('GET', `${s}/screenshot`), 'base64')),
@@ -649,6 +649,8 @@ async function main() {
     try {
         const measured = {};
         e = await openEngine(engine, 1);
+        if (e.console !== true)
+            skip('the browser\'s own console messages', e.console);
         await playByMouse(e, url, artefactDir, measured);
         checkText(measured);
         if (e.touch === true)
@@ -672,4 +674,4 @@ async function main() {
 
 if (require.main === module)
     main().then((status) => process.exit(status));
-module.exports = { textInk, inkColumns };
+module.exports = { openEngine, serve };
