@@ -946,17 +946,19 @@ Module['onAbort'] = function () {
 };
 
 // The page's own faces, served beside it: "MS Sans Serif" and "Arial", the labels' fonts, and
-// "Selka Sans", the desktop's sans-serif of the message, all one face in every browser instead of
-// each browser's choice among the system's. The program starts once they are in place; where
-// they cannot be loaded, the browser's faces stand in.
+// "Selka Sans", the desktop's sans-serif of the message and of the title bars, all one face in
+// every browser instead of each browser's choice among the system's. The program starts once the
+// faces its text needs are in place; where they cannot be loaded, the browser's faces stand in.
 (function () {
-    const families = ['MS Sans Serif', 'Arial', 'Selka Sans'];
-    const faces = [['selka-sans.woff2', 'normal'], ['selka-sans-bold.woff2', 'bold']];
+    const faces = [
+        ['selka-sans-bold.woff2', 'bold', ['MS Sans Serif', 'Arial', 'Selka Sans']],
+        ['selka-sans.woff2', 'normal', ['Selka Sans']],
+    ];
     const ready = typeof FontFace === 'undefined' ? Promise.resolve() : Promise.all(faces.map(function (face) {
         return fetch(face[0]).then(function (response) {
             return response.ok ? response.arrayBuffer() : Promise.reject(new Error(face[0]));
         }).then(function (data) {
-            return Promise.all(families.map(function (family) {
+            return Promise.all(face[2].map(function (family) {
                 const f = new FontFace(family, data, { weight: face[1] });
                 document.fonts.add(f);
                 return f.load();
