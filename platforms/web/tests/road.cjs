@@ -622,6 +622,21 @@ async function playByTouch(e, url, artefactDir) {
     await noProblems(e);
 }
 
+// At ratio 2 (device pixels, the labels only: that road stops at the inventory), within one
+// device pixel of these at either end, half a CSS pixel.
+const textInkAtTwo = {
+    surfboard: { start: 7, end: 131 },
+    remark: { start: 6, end: 138 },
+};
+function checkTextAtTwo(measured) {
+    for (const [name, want] of Object.entries(textInkAtTwo)) {
+        const got = measured[name];
+        check(got && Math.abs(got.start - want.start) <= 1 && Math.abs(got.end - want.end) <= 1,
+              `at ratio 2 the ${name} text's ink spans device columns ${got && got.start} to ${got && got.end}, not ${want.start} to ${want.end} within one`);
+    }
+    ok(`at ratio 2 the texts start and end within a device pixel of where they must: ${Object.entries(measured).map(([k, v]) => `${k} ${v.start}..${v.end}`).join(', ')}`);
+}
+
 // The texts start where `textInk` says and end there or one pixel further.
 function checkText(measured) {
     const said = Object.entries(measured).map(([k, v]) => `${k} ${typeof v === 'object' ? `${v.start}..${v.end}` : v}`);
@@ -659,7 +674,9 @@ async function main() {
             skip('the road by touch', `${engine}'s driver cannot make touch input: ${e.touch}`);
         await e.close();
         e = await openEngine(engine, 2);
-        await playByMouse(e, url, artefactDir, {});
+        const measured2 = {};
+        await playByMouse(e, url, artefactDir, measured2);
+        checkTextAtTwo(measured2);
         console.log(`${engine}: all checks passed`);
         return 0;
     } catch (err) {
