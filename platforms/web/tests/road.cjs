@@ -246,21 +246,31 @@ async function webkitEngine(ratio) {
     let driverLog = '';
     driver.stderr.on('data', (d) => { driverLog += d; });
     const send = webDriverClient(port);
-    await waitFor('WebKitWebDriver', () => send('GET', '/status').then((v) => v.ready, () => false), 10000);
     const binary = process.env.SELKA_MINIBROWSER || ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
                                                      '/usr/libexec/webkit2gtk-4.1/MiniBrowser'].find((f) => fs.existsSync(f));
-    const session = await send('POST', '/session', {
-        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
-    });
+    let session;
+    try {
+        await waitFor('WebKitWebDriver', () => send('GET', '/status').then((v) => v.ready, () => false), 10000);
+        session = await send('POST', '/session', {
+            capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation'] } } },
+        });
+    } catch (err) {
+        try {
+            process.kill(-driver.pid, 'SIGTERM');
+        } catch (e) {
+            // already gone
+        }
+        throw new Error(`${err.message}\n${driverLog}`);
+    }
     const s = `/session/${session.sessionId}`;
     await send('POST', `${s}/timeouts`, { script: 30000, pageLoad: 30000 });
-    // The window's outer size for a viewport of `viewport` CSS pixels.
+    // The window's size for a viewport of `viewport` CSS pixels: what its bars take, added.
     const inner = async () => send('POST', `${s}/execute/sync`, { script: 'return [innerWidth, innerHeight];', args: [] });
     await send('POST', `${s}/window/rect`, { width: viewport.width, height: viewport.height });
     const [w, h] = await inner();
     await send('POST', `${s}/window/rect`, { width: 2 * viewport.width - w, height: 2 * viewport.height - h });
-    const pointer = (actions, pointerType = 'mouse') => send('POST', `${s}/actions`, {
-        actions: [{ type: 'pointer', id: pointerType, parameters: { pointerType }, actions }],
+    const pointer = (actions) => send('POST', `${s}/actions`, {
+        actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
     });
     const at = (x, y) => ({ type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) });
     const press = [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
@@ -285,8 +295,6 @@ async function webkitEngine(ratio) {
             } catch (e) {
                 // already gone
             }
-            if (driverLog.trim() && process.env.SELKA_VERBOSE)
-                console.log(driverLog);
         },
     };
 }
