@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Selka needs, only those that are missing.
 # Usage: scripts/setup.sh [--test] [--web] [--windows]   (--test adds what the test suite needs;
-# --web the web build's compiler, and with --test its browser test's Chromium and npm; --windows
-# the Windows build's cross compiler, Wine to run it, and the tools that package it)
+# --web the web build's compiler, and with --test its browser tests' Chromium, Firefox ESR,
+# WebKitGTK's WebDriver and npm; --windows the Windows build's cross compiler, Wine to run it,
+# and the tools that package it)
 # Safe to run any number of times; runs apt-get as root or through sudo. Before apt starts it says
 # how many of the packages below are missing and which; apt's own output then shows its progress.
 set -euo pipefail
@@ -35,7 +36,8 @@ if $web; then
     # Emscripten's optimizer needs acorn; python3 serves the page (scripts/web.sh).
     packages+=(emscripten node-acorn python3)
     if $test; then
-        packages+=(chromium)
+        # The browser test's three engines; WebKitGTK's WebDriver brings its MiniBrowser.
+        packages+=(chromium firefox-esr webkit2gtk-driver)
         # Node from outside Debian brings its own npm.
         command -v npm >/dev/null || packages+=(npm)
     fi

@@ -21,9 +21,12 @@ std::string CanvasFonts::css_font(const Font& font, float dpi) {
     if (font.weight >= bold_weight)
         css += "bold ";
     css += std::to_string(pixel_size(font.size_points, dpi)) + "px ";
-    // Our families are plain names; a generic family is named without quotes.
+    // Our families are plain names; the page serves a face for each of the program's, and its
+    // own "Selka Sans" for the desktop's sans-serif. A generic family is named without quotes.
     if (font.family != "sans-serif")
         css += "\"" + std::string(font.family) + "\", ";
+    else
+        css += "\"Selka Sans\", ";
     css += "sans-serif";
     return css;
 }

@@ -823,23 +823,65 @@ var SelkaPage = (function () {
         return textContext;
     }
 
+    // Text is set glyph by glyph, each glyph at a whole pixel, from advances read at a large size
+    // and scaled: at small sizes some engines round advances to their pixels and others do not.
+    // So the text has the same width and the same glyph positions in every browser. The size is
+    // half a pixel a font unit for the served faces (2048 units to the em), which keeps their
+    // advances exact, and below the largest size Firefox sets (2000 pixels).
+    const designSize = 1024;
+    const advances = new Map(); // by font: each character's advance at designSize
+
+    function atDesignSize(font) {
+        return font.replace(/\d+(\.\d+)?px/, designSize + 'px');
+    }
+
+    function pixelSize(font) {
+        return parseFloat(/(\d+(\.\d+)?)px/.exec(font)[1]);
+    }
+
+    function advance(font, c) {
+        let known = advances.get(font);
+        if (!known) {
+            known = new Map();
+            advances.set(font, known);
+        }
+        let a = known.get(c);
+        if (a === undefined) {
+            const context = text();
+            context.font = atDesignSize(font);
+            a = context.measureText(c).width;
+            known.set(c, a);
+        }
+        return a;
+    }
+
+    // Where each character of `s` starts and where the text ends, pixels from its start.
+    function glyphPlaces(font, s) {
+        const k = pixelSize(font) / designSize;
+        const places = [];
+        let pen = 0;
+        for (const c of s) {
+            places.push(pen * k);
+            pen += advance(font, c);
+        }
+        return { places: places, width: pen * k };
+    }
+
     function fontMetrics(font) {
         const context = text();
-        context.font = font;
+        context.font = atDesignSize(font);
         const m = context.measureText('Hg');
         const ascent = m.fontBoundingBoxAscent;
         const descent = m.fontBoundingBoxDescent;
-        if (ascent === undefined || descent === undefined) {
-            const px = parseFloat(/(\d+)px/.exec(font)[1]);
+        const px = pixelSize(font);
+        if (ascent === undefined || descent === undefined)
             return [Math.ceil(px * 0.9), Math.ceil(px * 1.15)];
-        }
-        return [Math.ceil(ascent), Math.ceil(ascent + descent)];
+        const k = px / designSize;
+        return [Math.ceil(ascent * k), Math.ceil((ascent + descent) * k)];
     }
 
     function textWidth(font, s) {
-        const context = text();
-        context.font = font;
-        return context.measureText(s).width;
+        return glyphPlaces(font, s).width;
     }
 
     // Draws `s` in black on a cleared area and reads its coverage back from the alpha channel.
@@ -850,11 +892,17 @@ var SelkaPage = (function () {
             canvas.width = Math.max(canvas.width, width);
             canvas.height = Math.max(canvas.height, height);
         }
+        const places = glyphPlaces(font, s).places;
         context.clearRect(0, 0, width, height);
         context.font = font;
         context.fillStyle = '#000';
         context.textBaseline = 'alphabetic';
-        context.fillText(s, x, baseline);
+        let i = 0;
+        for (const c of s) {
+            if (c !== ' ')
+                context.fillText(c, x + Math.round(places[i]), baseline);
+            ++i;
+        }
         const rgba = context.getImageData(0, 0, width, height).data;
         for (let i = 0; i < width * height; ++i)
             coverage[i] = rgba[4 * i + 3];
@@ -876,3 +924,29 @@ Module['onAbort'] = function () {
     note.textContent = 'The demo could not start in this browser.';
     document.body.appendChild(note);
 };
+
+// The page's own faces, served beside it: "MS Sans Serif" and "Arial", the labels' fonts, and
+// "Selka Sans", the desktop's sans-serif of the message and of the title bars, all one face in
+// every browser instead of each browser's choice among the system's. The program starts once the
+// faces its text needs are in place; where they cannot be loaded, the browser's faces stand in.
+(function () {
+    const faces = [
+        ['selka-sans-bold.woff2', 'bold', ['MS Sans Serif', 'Arial', 'Selka Sans']],
+        ['selka-sans.woff2', 'normal', ['Selka Sans']],
+    ];
+    const ready = typeof FontFace === 'undefined' ? Promise.resolve() : Promise.all(faces.map(function (face) {
+        return fetch(face[0]).then(function (response) {
+            return response.ok ? response.arrayBuffer() : Promise.reject(new Error(face[0]));
+        }).then(function (data) {
+            return Promise.all(face[2].map(function (family) {
+                const f = new FontFace(family, data, { weight: face[1] });
+                document.fonts.add(f);
+                return f.load();
+            }));
+        });
+    })).catch(function () {});
+    Module['preRun'] = [].concat(Module['preRun'] || [], function () {
+        addRunDependency('selka-fonts');
+        ready.then(function () { removeRunDependency('selka-fonts'); });
+    });
+})();
