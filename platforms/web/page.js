@@ -46,9 +46,18 @@ var SelkaPage = (function () {
     let endScreen = null; // while it does not take input yet
     let face = '#c0c0c0'; // the button face
     const buttonFaces = new Map(); // by scale: the title bar buttons' pictures
+    // How many device pixels a pixel of the canvases covers each way: 1, or more where the page
+    // magnifies the program's pixels to fill a touch screen (chooseZoom).
+    let zoom = 1;
+    let turnNoted = false; // the suggestion to turn the screen is made once
 
-    function pixelRatio() {
+    function deviceRatio() {
         return window.devicePixelRatio || 1;
+    }
+
+    // The canvases' pixels to a CSS pixel: the device pixel ratio, less the page's magnification.
+    function pixelRatio() {
+        return deviceRatio() / zoom;
     }
 
     function hex(color) {
@@ -731,6 +740,7 @@ var SelkaPage = (function () {
     function onResize() {
         if (ended)
             return;
+        chooseZoom();
         for (const w of windows) {
             if (!w)
                 continue;
@@ -746,11 +756,61 @@ var SelkaPage = (function () {
     // A change of the device pixel ratio alone (the page moved to another screen) is a change of
     // the viewport too.
     function watchPixelRatio() {
-        const query = matchMedia('(resolution: ' + pixelRatio() + 'dppx)');
+        const query = matchMedia('(resolution: ' + deviceRatio() + 'dppx)');
         query.addEventListener('change', function () {
             onResize();
             watchPixelRatio();
         }, { once: true });
+    }
+
+    // The scale the program chooses for a screen of `ratio` and `width` x `height` device pixels:
+    // the ratio rounded, halves up, lowered until the scene's 640 x 480 pixels fit.
+    function programScale(ratio, width, height) {
+        let scale = Math.max(1, Math.floor(ratio + 0.5));
+        if (scale > 10)
+            scale = 1;
+        while (scale > 1 && (640 * scale > width || 480 * scale > height))
+            --scale;
+        return scale;
+    }
+
+    // Where a device pixel is too small to see (a ratio of 2 or more) on a touch screen, the
+    // scene fills the viewport as far as its proportions allow: the program keeps the scale it
+    // chooses for the screen, and the page shows its pixels `zoom` device pixels wide, with
+    // nearest-neighbour sampling, the in-page windows and their input alike. The program sees a
+    // viewport of as many of its pixels as fill the screen. Elsewhere the page keeps one canvas
+    // pixel to a device pixel, as on the desktop.
+    function chooseZoom() {
+        zoom = 1;
+        const ratio = deviceRatio();
+        if (ratio >= 2 && matchMedia('(pointer: coarse)').matches) {
+            const [width, height] = viewport();
+            const fill = Math.min(width / 640, height / 480);
+            zoom = Math.max(1, fill / programScale(ratio, width, height));
+        }
+        document.documentElement.classList.toggle('selka-zoomed', zoom > 1);
+        suggestTurning();
+    }
+
+    // Upright, where the screen held sideways would show the scene larger, a line says so once,
+    // for a few seconds, below the scene; it takes no input and goes when the screen is turned.
+    function suggestTurning() {
+        const note = document.querySelector('.selka-turn');
+        const upright = Math.min(innerWidth / 640, innerHeight / 480);
+        const sideways = Math.min(innerHeight / 640, innerWidth / 480);
+        if (note && innerWidth > innerHeight)
+            note.remove();
+        if (turnNoted || zoom === 1 || innerHeight <= innerWidth || sideways <= upright * 1.05)
+            return;
+        turnNoted = true;
+        const line = document.createElement('p');
+        line.className = 'selka-turn';
+        line.setAttribute('role', 'status');
+        line.textContent = 'Turn the screen sideways for a larger picture.';
+        line.addEventListener('animationend', function () {
+            line.remove();
+        });
+        document.body.appendChild(line);
     }
 
     function notePointerDown(e) {
@@ -767,6 +827,7 @@ var SelkaPage = (function () {
     function init(buttonFace) {
         face = hex(buttonFace);
         document.documentElement.style.setProperty('--selka-face', face);
+        chooseZoom();
         addEventListener('resize', onResize);
         watchPixelRatio();
         addEventListener('pointerdown', notePointerDown, true);
@@ -883,7 +944,7 @@ var SelkaPage = (function () {
     return {
         init: init, setIcon: setIcon, create: create, frameSize: frameSize, viewport: viewport,
         place: setPlace, show: show, destroy: destroy, rescale: rescale,
-        clientSize: clientSize, present: present, pixelRatio: pixelRatio, nextInput: nextInput,
+        clientSize: clientSize, present: present, pixelRatio: deviceRatio, nextInput: nextInput,
         wait: wait, end: end, fontMetrics: fontMetrics, textWidth: textWidth,
         textCoverage: textCoverage,
     };
