@@ -950,6 +950,27 @@ var SelkaPage = (function () {
     };
 })();
 
+// The build's version, in the address the page asked for this script by (selka.js?v=...): the
+// .wasm is asked for with the same, so that no cache pairs this script with another build's.
+(function () {
+    const script = typeof document !== 'undefined' ? document.currentScript : null;
+    const version = script && script.src ? new URL(script.src).search : '';
+    Module['locateFile'] = function (file, prefix) {
+        return prefix + file + version;
+    };
+})();
+
+// Offline play, where the browser allows a service worker (a secure origin: https, or
+// localhost): once the page has loaded, the worker beside it keeps this build's files. Elsewhere
+// the page plays as it is.
+if (typeof navigator !== 'undefined' && 'serviceWorker' in navigator) {
+    addEventListener('load', function () {
+        navigator.serviceWorker.register('sw.js').catch(function () {
+            // no offline play (a file: page, or workers turned off): the page plays on
+        });
+    });
+}
+
 // A page that cannot run the program says so instead of staying empty.
 Module['onAbort'] = function () {
     const note = document.createElement('p');
