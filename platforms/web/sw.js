@@ -13,9 +13,16 @@ const cacheName = prefix + build;
 
 self.addEventListener('install', (event) => {
     event.waitUntil((async () => {
+        // Past the browser's own cache for what has no version in its address. A page that asks
+        // for another build's script (the site changed again meanwhile) fails the install: the
+        // browser tries again later, and the cache never holds a page without its files.
+        const page = await fetch(new Request('index.html', { cache: 'reload' }));
+        if (!page.ok || !(await page.clone().text()).includes('selka.js?v=' + build))
+            throw new Error('the page on the server is not of build ' + build);
         const cache = await caches.open(cacheName);
-        // Past the browser's own cache for what has no version in its address.
-        await cache.addAll(files.map((f) => (f.includes('?v=') ? f : new Request(f, { cache: 'reload' }))));
+        await cache.put('index.html', page);
+        await cache.addAll(files.filter((f) => f !== 'index.html')
+            .map((f) => (f.includes('?v=') ? f : new Request(f, { cache: 'reload' }))));
         await self.skipWaiting();
     })());
 });
