@@ -180,6 +180,10 @@ async function playRoad(browser, base, name, view, touch) {
     };
     figures.ok = await onPage(page, dialogCanvas, okRect, s);
     figures.message = await onPage(page, dialogCanvas, { x: 0, y: 0, width: box[0] / s, height: box[1] / s }, s);
+    figures.messageWindow = await page.evaluate(() => {
+        const r = document.querySelector('.selka-dialog').getBoundingClientRect();
+        return { width: r.width, height: r.height };
+    });
     await press(page, touch, figures.ok, dialogCanvas, `${name}: OK`, { where: [0.9, 0.8] });
     await waitFor(`${name}: the end screen`, () => page.evaluate(() => !!document.querySelector('.selka-end')));
     await shot('end');
@@ -225,7 +229,8 @@ async function main() {
         await turnOnce(browser, base);
         console.log('CSS pixels at ratio 2.625: without a touch screen (before) -> with one (now)');
         const rows = [['scene', 'scene'], ['the surfboard', 'board'], ['"Inventory"', 'inventoryLabel'],
-                      ['the board in the inventory', 'inventoryBoard'], ["the message's client area", 'message'], ['OK', 'ok']];
+                      ['the board in the inventory', 'inventoryBoard'], ['the message window', 'messageWindow'],
+                      ["the message's client area", 'message'], ['OK', 'ok']];
         runs.forEach(([name], i) => {
             const [plain, now] = [results[2 * i], results[2 * i + 1]];
             for (const [label, key] of rows)
