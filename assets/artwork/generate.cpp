@@ -2,10 +2,11 @@
 //
 //   selka-artwork OUT_DIR [--preview PREVIEW_DIR] [--stats]
 //
-// OUT_DIR receives background.gif, character.gif, surfboard.gif, icons/selka-N.png and
-// icons/selka.ico (the files committed next to this source). PREVIEW_DIR receives scene.png, the
-// background with the character and the surfboard where the scene window places them, and enlarged
-// views of the two small pictures. --stats prints sizes, clear codes and pixel counts.
+// OUT_DIR receives background.gif, character.gif, surfboard.gif, icons/selka-N.png,
+// icons/selka-maskable-N.png and icons/selka.ico (the files committed next to this source).
+// PREVIEW_DIR receives scene.png, the background with the character and the surfboard where the
+// scene window places them, and enlarged views of the two small pictures. --stats prints sizes,
+// clear codes and pixel counts.
 
 #include "assets/artwork/art.h"
 #include "assets/artwork/ico_writer.h"
@@ -167,6 +168,25 @@ int main(int argc, char** argv) {
         Rgba icon = scale_nearest(*source, size, size);
         ok = ok && write_file(out_dir / "icons" / ("selka-" + std::to_string(size) + ".png"),
                               encode_png(size, size, icon.argb));
+    }
+
+    // The web page's icons (its manifest): 192 and 512 pixels, the 32 x 32 colour image at 6
+    // and 16 times; and maskable ones, the window at 3 and 10 times on an opaque teal ground,
+    // inside the central circle of four fifths of the width that a phone's mask keeps.
+    for (int size : {192, 512}) {
+        const Rgba icon = scale_nearest(large, size, size);
+        ok = ok && write_file(out_dir / "icons" / ("selka-" + std::to_string(size) + ".png"),
+                              encode_png_packed(size, size, icon.argb));
+    }
+    for (auto [size, times] : {std::pair{192, 3}, std::pair{512, 10}}) {
+        Rgba icon{size, size,
+                  std::vector<std::uint32_t>(static_cast<std::size_t>(size) * size,
+                                             selka::icon_art::vga16[6])};
+        const int at = (size - 32 * times) / 2;
+        draw_over(icon, scale_nearest(large, 32 * times, 32 * times), at, at);
+        ok = ok &&
+             write_file(out_dir / "icons" / ("selka-maskable-" + std::to_string(size) + ".png"),
+                        encode_png_packed(size, size, icon.argb));
     }
 
     // The Windows icon: the three images as drawn, each with its mask.

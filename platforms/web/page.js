@@ -40,9 +40,18 @@ var SelkaPage = (function () {
     let endScreen = null; // while it does not take input yet
     let face = '#c0c0c0'; // the button face
     const buttonFaces = new Map(); // by scale: the title bar buttons' pictures
+    // How many device pixels a pixel of the canvases covers each way: 1, or more where the page
+    // magnifies the program's pixels to fill a touch screen (chooseZoom).
+    let zoom = 1;
+    let turnNoted = false; // the suggestion to turn the screen is made once
 
-    function pixelRatio() {
+    function deviceRatio() {
         return window.devicePixelRatio || 1;
+    }
+
+    // The canvases' pixels to a CSS pixel: the device pixel ratio, less the page's magnification.
+    function pixelRatio() {
+        return deviceRatio() / zoom;
     }
 
     function hex(color) {
@@ -707,6 +716,7 @@ var SelkaPage = (function () {
     function onResize() {
         if (ended)
             return;
+        chooseZoom();
         for (const w of windows) {
             if (!w)
                 continue;
@@ -722,11 +732,61 @@ var SelkaPage = (function () {
     // A change of the device pixel ratio alone (the page moved to another screen) is a change of
     // the viewport too.
     function watchPixelRatio() {
-        const query = matchMedia('(resolution: ' + pixelRatio() + 'dppx)');
+        const query = matchMedia('(resolution: ' + deviceRatio() + 'dppx)');
         query.addEventListener('change', function () {
             onResize();
             watchPixelRatio();
         }, { once: true });
+    }
+
+    // The scale the program chooses for a screen of `ratio` and `width` x `height` device pixels:
+    // the ratio rounded, halves up, lowered until the scene's 640 x 480 pixels fit.
+    function programScale(ratio, width, height) {
+        let scale = Math.max(1, Math.floor(ratio + 0.5));
+        if (scale > 10)
+            scale = 1;
+        while (scale > 1 && (640 * scale > width || 480 * scale > height))
+            --scale;
+        return scale;
+    }
+
+    // Where a device pixel is too small to see (a ratio of 2 or more) on a touch screen, the
+    // scene fills the viewport as far as its proportions allow: the program keeps the scale it
+    // chooses for the screen, and the page shows its pixels `zoom` device pixels wide, with
+    // nearest-neighbour sampling, the in-page windows and their input alike. The program sees a
+    // viewport of as many of its pixels as fill the screen. Elsewhere the page keeps one canvas
+    // pixel to a device pixel, as on the desktop.
+    function chooseZoom() {
+        zoom = 1;
+        const ratio = deviceRatio();
+        if (ratio >= 2 && matchMedia('(pointer: coarse)').matches) {
+            const [width, height] = viewport();
+            const fill = Math.min(width / 640, height / 480);
+            zoom = Math.max(1, fill / programScale(ratio, width, height));
+        }
+        document.documentElement.classList.toggle('selka-zoomed', zoom > 1);
+        suggestTurning();
+    }
+
+    // Upright, where the screen held sideways would show the scene larger, a line says so once,
+    // for a few seconds, below the scene; it takes no input and goes when the screen is turned.
+    function suggestTurning() {
+        const note = document.querySelector('.selka-turn');
+        const upright = Math.min(innerWidth / 640, innerHeight / 480);
+        const sideways = Math.min(innerHeight / 640, innerWidth / 480);
+        if (note && innerWidth > innerHeight)
+            note.remove();
+        if (turnNoted || zoom === 1 || innerHeight <= innerWidth || sideways <= upright * 1.05)
+            return;
+        turnNoted = true;
+        const line = document.createElement('p');
+        line.className = 'selka-turn';
+        line.setAttribute('role', 'status');
+        line.textContent = 'Turn the screen sideways for a larger picture.';
+        line.addEventListener('animationend', function () {
+            line.remove();
+        });
+        document.body.appendChild(line);
     }
 
     // Every press on the page is seen here first, in the capture phase: one that reaches no
@@ -747,6 +807,7 @@ var SelkaPage = (function () {
         face = hex(buttonFace);
         endScreenGraceMs = doubleClickMs;
         document.documentElement.style.setProperty('--selka-face', face);
+        chooseZoom();
         addEventListener('resize', onResize);
         watchPixelRatio();
         addEventListener('pointerdown', notePointerDown, true);
@@ -911,11 +972,32 @@ var SelkaPage = (function () {
     return {
         init: init, setIcon: setIcon, create: create, frameSize: frameSize, viewport: viewport,
         place: setPlace, show: show, destroy: destroy, rescale: rescale,
-        clientSize: clientSize, present: present, pixelRatio: pixelRatio, nextInput: nextInput,
+        clientSize: clientSize, present: present, pixelRatio: deviceRatio, nextInput: nextInput,
         wait: wait, end: end, fontMetrics: fontMetrics, textWidth: textWidth,
         textCoverage: textCoverage,
     };
 })();
+
+// The build's version, in the address the page asked for this script by (selka.js?v=...): the
+// .wasm is asked for with the same, so that no cache pairs this script with another build's.
+(function () {
+    const script = typeof document !== 'undefined' ? document.currentScript : null;
+    const version = script && script.src ? new URL(script.src).search : '';
+    Module['locateFile'] = function (file, prefix) {
+        return prefix + file + version;
+    };
+})();
+
+// Offline play, where the browser allows a service worker (a secure origin: https, or
+// localhost): once the page has loaded, the worker beside it keeps this build's files. Elsewhere
+// the page plays as it is.
+if (typeof navigator !== 'undefined' && 'serviceWorker' in navigator) {
+    addEventListener('load', function () {
+        navigator.serviceWorker.register('sw.js').catch(function () {
+            // no offline play (a file: page, or workers turned off): the page plays on
+        });
+    });
+}
 
 // A page that cannot run the program says so instead of staying empty.
 Module['onAbort'] = function () {

@@ -22,9 +22,19 @@ std::vector<char> contents(const fs::path& path) {
 
 // Every file the generator writes, as committed.
 constexpr const char* committed_files[] = {
-    "background.gif",     "character.gif",       "surfboard.gif",
-    "icons/selka-16.png", "icons/selka-32.png",  "icons/selka-48.png",
-    "icons/selka-64.png", "icons/selka-128.png", "icons/selka.ico",
+    "background.gif",
+    "character.gif",
+    "surfboard.gif",
+    "icons/selka-16.png",
+    "icons/selka-32.png",
+    "icons/selka-48.png",
+    "icons/selka-64.png",
+    "icons/selka-128.png",
+    "icons/selka-192.png",
+    "icons/selka-512.png",
+    "icons/selka-maskable-192.png",
+    "icons/selka-maskable-512.png",
+    "icons/selka.ico",
 };
 
 TEST(CommittedFiles, AreWhatTheGeneratorWrites) {

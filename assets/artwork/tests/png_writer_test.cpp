@@ -1,10 +1,14 @@
-// Our PNG files read back chunk by chunk: checksums, the stored deflate blocks and the pixels.
+// Our PNG files read back chunk by chunk: checksums, the stored deflate blocks and the pixels;
+// the packed ones through zlib.
 
 #include "assets/artwork/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
+#ifdef SELKA_HAVE_ZLIB
+#include <zlib.h>
+#endif
 
 namespace selka::artwork {
 namespace {
@@ -133,6 +137,47 @@ TEST(PngWriter, WritesRgbaScanlinesInStoredBlocks) {
         }
     }
 }
+
+#ifdef SELKA_HAVE_ZLIB
+// The packed form read back by zlib, an independent inflater: the same scanlines as the stored
+// form, in far fewer bytes where the picture repeats itself. The cases hold flat areas (matches
+// of the pixel before and of the row above), noise (literals of both code lengths), a single
+// pixel, and rows too long for a match a row up (beyond deflate's 32768-byte window).
+TEST(PngWriter, PackedScanlinesInflateToTheStoredOnes) {
+    struct Case {
+        int width;
+        int height;
+        bool noise;
+    };
+    for (Case c : {Case{1, 1, false}, Case{512, 512, false}, Case{37, 23, true},
+                   Case{8200, 3, false}, Case{8200, 2, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::vector<std::uint32_t> argb(static_cast<std::size_t>(c.width) * c.height);
+        for (std::size_t i = 0; i < argb.size(); ++i) {
+            const std::size_t x = i % c.width, y = i / c.width;
+            argb[i] = c.noise
+                          ? static_cast<std::uint32_t>(i * 2654435761u)
+                          : ((x / 16 + y / 16) % 3 == 0 ? 0u : 0xFF000080u + (x / 64) * 0x010000u);
+        }
+        const auto stored = chunks_of(encode_png(c.width, c.height, argb));
+        const auto packed = chunks_of(encode_png_packed(c.width, c.height, argb));
+        ASSERT_EQ(packed.size(), 3u);
+        EXPECT_EQ(packed[0].data, stored[0].data) << "the same header";
+        int blocks = 0;
+        const auto raw = inflate_stored(stored[1].data, blocks);
+        std::vector<std::uint8_t> inflated(raw.size() + 1);
+        uLongf length = static_cast<uLongf>(inflated.size());
+        ASSERT_EQ(uncompress(inflated.data(), &length, packed[1].data.data(),
+                             static_cast<uLong>(packed[1].data.size())),
+                  Z_OK);
+        inflated.resize(length);
+        EXPECT_TRUE(inflated == raw);
+        if (!c.noise && c.height > 100) {
+            EXPECT_LT(packed[1].data.size(), raw.size() / 50);
+        }
+    }
+}
+#endif
 
 } // namespace
 } // namespace selka::artwork

@@ -587,7 +587,7 @@ async function onPage(page, selector, point, scale) {
     return page.evaluate((selector, p, scale) => {
         const canvas = document.querySelector(selector);
         const r = canvas.getBoundingClientRect();
-        const ratio = window.devicePixelRatio;
+        const ratio = canvas.width / r.width; // the device pixel ratio, less the page's magnification
         return { x: r.left + (p.x * scale + scale / 2) / ratio, y: r.top + (p.y * scale + scale / 2) / ratio };
     }, selector, point, scale);
 }
@@ -616,20 +616,28 @@ const sceneCanvas = 'canvas.selka-scene';
 const dialogCanvas = '.selka-dialog canvas';
 const atScale = (r, s) => ({ x: s * r.x, y: s * r.y, width: s * r.width, height: s * r.height });
 
-// The scene's canvas has the viewport's device pixels and shows its picture at `s`: the top-left
-// corner of the background (which nothing covers) is `corner` at that scale, and beyond the
-// picture lies the button face.
+// The scene's canvas covers the viewport (its pixels the device's, or magnified on a touch screen
+// of ratio 2 or more) and shows its picture at `s`: the top-left corner of the background (which
+// nothing covers) is `corner` at that scale, and beyond the picture lies the button face.
 async function expectSceneAt(page, s, corner, what) {
     const size = await page.evaluate((selector) => {
-        const c = document.querySelector(selector);
-        return [c.width, c.height, Math.floor(innerWidth * devicePixelRatio), Math.floor(innerHeight * devicePixelRatio)];
+        const r = document.querySelector(selector).getBoundingClientRect();
+        return [r.width, r.height, innerWidth, innerHeight];
     }, sceneCanvas);
-    check(size[0] === size[2] && size[1] === size[3], `${what}: the scene fills the viewport (${size})`);
+    check(Math.abs(size[0] - size[2]) < 1 && Math.abs(size[1] - size[3]) < 1, `${what}: the scene fills the viewport (${size})`);
     const shown = await scenePixels(page, { x: 0, y: 0, width: 40 * s, height: 30 * s });
     check(shown.every((p, i) => p === corner[Math.floor(Math.floor(i / (40 * s)) / s) * 40 + Math.floor((i % (40 * s)) / s)]),
           `${what}: the picture is drawn at scale ${s}`);
-    const beyond = await scenePixels(page, { x: 640 * s + 2, y: 480 * s + 2, width: 8, height: 8 });
-    check(beyond.every((p) => p === buttonFace), `${what}: the button face beyond the picture at scale ${s}`);
+    // Right of the picture and below it, where the canvas reaches: a screen that the magnified
+    // picture fills leaves one side or none.
+    const canvas = await page.evaluate((selector) => [document.querySelector(selector).width, document.querySelector(selector).height], sceneCanvas);
+    const beyond = [];
+    if (canvas[0] >= 640 * s + 10)
+        beyond.push(...await scenePixels(page, { x: 640 * s + 2, y: 0, width: 8, height: 8 }));
+    if (canvas[1] >= 480 * s + 10)
+        beyond.push(...await scenePixels(page, { x: 0, y: 480 * s + 2, width: 8, height: 8 }));
+    check(canvas[0] >= 640 * s && canvas[1] >= 480 * s && beyond.every((p) => p === buttonFace),
+          `${what}: the button face beyond the picture at scale ${s} (${canvas})`);
 }
 
 // The road with taps alone on a touch screen: a tap on the board names it and gives its remark,
@@ -712,12 +720,12 @@ async function playByTouch(browser, url, { view, name, duringRide, duringMessage
     // area's. The end screen then stays: the click that follows the tap does not play again.
     const box = await page.evaluate((selector) => {
         const c = document.querySelector(selector);
-        return { width: c.width, height: c.height };
+        return { width: c.width, height: c.height, css: c.getBoundingClientRect().width / c.width };
     }, dialogCanvas);
     const ok_ = { x: box.width / s / 2, y: box.height / s - okFromBottom };
     const okOnPage = await onPage(page, dialogCanvas, ok_, s);
-    const okRect = { x: okOnPage.x - 75 * s / view.deviceScaleFactor / 2, y: okOnPage.y - 23 * s / view.deviceScaleFactor / 2,
-                     width: 75 * s / view.deviceScaleFactor, height: 23 * s / view.deviceScaleFactor };
+    const okRect = { x: okOnPage.x - 75 * s * box.css / 2, y: okOnPage.y - 23 * s * box.css / 2,
+                     width: 75 * s * box.css, height: 23 * s * box.css };
     await page.evaluate(() => { window.selkaSamePage = true; });
     await tap(page, dialogCanvas, ok_, s, 'OK');
     await waitFor('the end screen', () => page.evaluate(() => !!document.querySelector('.selka-end')));
@@ -756,8 +764,8 @@ async function turnedPhone(browser, url) {
         await page.setViewport({ ...phoneUpright, isMobile: true, hasTouch: true });
         const s = scale(phoneUpright);
         await waitFor('the scene at the new scale', async () => {
-            const size = await page.evaluate((c) => document.querySelector(c).width, sceneCanvas);
-            return size === Math.floor(phoneUpright.width * phoneUpright.deviceScaleFactor);
+            const size = await page.evaluate((c) => document.querySelector(c).getBoundingClientRect().width, sceneCanvas);
+            return Math.abs(size - phoneUpright.width) < 1;
         });
         await sleep(100);
         await expectSceneAt(page, s, cornerAtOne, 'turned upright');

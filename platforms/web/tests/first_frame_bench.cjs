@@ -1,0 +1,79 @@
+// The first frame of the program's page against its anchor, a page of the same toolchain and flags
+// that fills a canvas of the same size with one colour. Both are loaded in turns (the program
+// first in one round, the anchor first in the next) in the same headless Chromium, each time in a
+// fresh browser context (no cache, no service worker), at 1024 x 768 and a device pixel ratio
+// of 1; the time is from the start of the navigation to the first pixels put into the scene's
+// canvas. Prints each page's median, the fastest and slowest, and the ratio of the medians.
+//
+//   node first_frame_bench.cjs SITE_DIR ANCHOR_DIR [ROUNDS]
+'use strict';
+
+const { serve, launch, firstFrame, run } = require('./page_harness.cjs');
+
+const [siteDir, anchorDir, roundsArg] = process.argv.slice(2);
+if (!siteDir || !anchorDir) {
+    console.error('usage: node first_frame_bench.cjs SITE_DIR ANCHOR_DIR [ROUNDS]');
+    process.exit(2);
+}
+const rounds = Number(roundsArg) || 20;
+const viewport = { width: 1024, height: 768, deviceScaleFactor: 1 };
+
+function noteFirstFrame() {
+    const activity = { firstFrame: 0 };
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        const result = put.apply(this, args);
+        if (!activity.firstFrame && this.canvas.classList.contains('selka-scene'))
+            activity.firstFrame = performance.now();
+        return result;
+    };
+    window.selkaActivity = activity;
+}
+
+async function once(browser, url) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport(viewport);
+    await page.evaluateOnNewDocument(noteFirstFrame);
+    await page.goto(url);
+    const ms = await firstFrame(page);
+    await context.close();
+    return ms;
+}
+
+const median = (list) => {
+    const sorted = [...list].sort((a, b) => a - b);
+    const mid = Math.floor(sorted.length / 2);
+    return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const summary = (name, list) => `${name}: median ${median(list).toFixed(1)} ms, ` +
+    `fastest ${Math.min(...list).toFixed(1)} ms, slowest ${Math.max(...list).toFixed(1)} ms`;
+
+async function main() {
+    const site = serve(siteDir), anchor = serve(anchorDir);
+    const pages = {
+        program: `http://127.0.0.1:${await site.start()}/`,
+        anchor: `http://127.0.0.1:${await anchor.start()}/`,
+    };
+    const browser = await launch();
+    try {
+        // One of each first, unmeasured: the browser's own start-up.
+        await once(browser, pages.program);
+        await once(browser, pages.anchor);
+        const times = { program: [], anchor: [] };
+        for (let i = 0; i < rounds; ++i)
+            for (const name of i % 2 ? ['anchor', 'program'] : ['program', 'anchor'])
+                times[name].push(await once(browser, pages[name]));
+        console.log(`first frame over ${rounds} rounds in turns, 1024 x 768 at ratio 1:`);
+        console.log(`  ${summary('the program', times.program)}`);
+        console.log(`  ${summary('the anchor ', times.anchor)}`);
+        const ratio = median(times.program) / median(times.anchor);
+        console.log(`  ratio of the medians: ${ratio.toFixed(2)}x (goal: at most 1.1x)`);
+    } finally {
+        await browser.close();
+        await site.stop();
+        await anchor.stop();
+    }
+}
+
+run(main);
