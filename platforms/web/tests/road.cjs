@@ -138,7 +138,7 @@ function serve(dir) {
                 return;
             }
             if (path.extname(file) === '.html')
-                data = data.toString().replace('<script src="selka.js">', '<script src="selka-test-instrument.js"></script>\n<script src="selka.js">');
+                data = data.toString().replace(/<script src="selka\.js[^"]*">/, '<script src="selka-test-instrument.js"></script>\n$&');
             res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
             res.end(data);
         });
