@@ -143,9 +143,12 @@ struct Window {
     // Drawing paced by the compositor: a commit asks for a frame callback, and what is drawn
     // before it comes is gathered in the buffer being drawn, its damage here, for one commit then.
     wl_callback* frame_callback = nullptr;
-    std::vector<PixelRect> held_damage;
+    DirtyRects held_damage;
     // A configure was acked since the last commit: the next commit carries it and goes at once.
     bool acked = false;
+    // The message window was maximized or made full screen: it asks for its own size back once
+    // it has committed that state.
+    bool unmaximize = false;
 };
 
 } // namespace wayland
@@ -324,13 +327,12 @@ void xsurface_configure(void* data, xdg_surface* surface, std::uint32_t serial) 
         w->client->push(Input{.kind = Input::Kind::exposed, .window = w->id});
     // The message window has a fixed size, but a compositor may maximize it or make it full
     // screen all the same (weston's Super+Shift+M). A maximized window must take the size it is
-    // given, which apply_size does; a full-screen one may stay smaller. Either way it asks to be
-    // its own size again, and the configure that answers gives that back.
-    if (w->kind == WindowKind::message && w->toplevel) {
-        if (w->maximized)
-            xdg_toplevel_unset_maximized(w->toplevel);
-        if (w->fullscreen)
-            xdg_toplevel_unset_fullscreen(w->toplevel);
+    // given, which apply_size does; a full-screen one may stay smaller. Either way, once the
+    // commit in that state is made (a compositor judges the request against the state it has),
+    // it asks to be its own size again, and the configure that answers gives that back.
+    if (w->kind == WindowKind::message && (w->maximized || w->fullscreen)) {
+        w->unmaximize = true;
+        w->client->push(Input{.kind = Input::Kind::exposed, .window = w->id});
     }
 }
 const xdg_surface_listener xsurface_listener = {xsurface_configure};
@@ -1282,7 +1284,8 @@ void Client::put_on_screen(Window& w, std::span<const PixelRect> client_rects) {
     w.frame_dirty = false;
     if (rects.empty())
         return;
-    w.held_damage.insert(w.held_damage.end(), rects.begin(), rects.end());
+    for (const PixelRect& r : rects)
+        w.held_damage.add(r, canvas.bounds());
     // At most one commit for each frame the compositor asks for: until its callback comes, the
     // changes go on gathering in the same buffer. A configure's answer is not held back.
     if (w.frame_callback && !w.acked)
@@ -1296,16 +1299,23 @@ void Client::commit(Window& w) {
     wl_surface_attach(w.surface, w.buffers[static_cast<std::size_t>(*w.pair.next())].buffer, 0, 0);
     if (w.viewport)
         wp_viewport_set_destination(w.viewport, w.logical_width, w.logical_height);
-    for (const PixelRect& r : w.held_damage)
+    for (const PixelRect& r : w.held_damage.rects())
         wl_surface_damage_buffer(w.surface, r.x, r.y, r.width, r.height);
     if (!w.frame_callback) {
         w.frame_callback = wl_surface_frame(w.surface);
         wl_callback_add_listener(w.frame_callback, &frame_listener, &w);
     }
     wl_surface_commit(w.surface);
-    w.pair.presented(w.held_damage);
+    w.pair.presented(w.held_damage.rects());
     w.held_damage.clear();
     w.acked = false;
+    if (w.unmaximize) {
+        if (w.maximized)
+            xdg_toplevel_unset_maximized(w.toplevel);
+        if (w.fullscreen)
+            xdg_toplevel_unset_fullscreen(w.toplevel);
+        w.unmaximize = false;
+    }
     if (wl_display_flush(display) < 0 && errno != EAGAIN)
         fault();
 }
