@@ -478,10 +478,15 @@ int dispatch(const void*, void* target, std::uint32_t opcode, const wl_message* 
         if (Surface* s = find(resource))
             s->title = args[0].s ? args[0].s : "";
     } else if (interface == "xdg_toplevel" && name == "unset_maximized") {
-        // As a desktop does: the window gets the size it had before.
+        // As a desktop does, the window gets the size it had before; but, as weston does, only
+        // once it has committed the maximized state: before that, it is not maximized yet.
         if (Surface* s = find(resource)) {
-            std::printf("%s asks to be unmaximized\n", s->title.c_str());
-            configure(*s, 0, 0, false);
+            if (s->maximized_drawn) {
+                std::printf("%s asks to be unmaximized\n", s->title.c_str());
+                configure(*s, 0, 0, false);
+            } else {
+                std::printf("%s asks to be unmaximized before it is\n", s->title.c_str());
+            }
         }
     } else if (interface == "wl_surface") {
         Surface* s = find(resource);
