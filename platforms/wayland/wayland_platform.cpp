@@ -316,6 +316,7 @@ void xsurface_configure(void* data, xdg_surface* surface, std::uint32_t serial) 
     const bool first = !w->configured;
     w->configured = true;
     const int old_width = w->width, old_height = w->height;
+    const bool was_taken = w->maximized || w->fullscreen;
     if (w->active != w->pending_active || w->maximized != w->pending_maximized)
         w->frame_dirty = true;
     w->active = w->pending_active;
@@ -329,9 +330,10 @@ void xsurface_configure(void* data, xdg_surface* surface, std::uint32_t serial) 
     // screen all the same (weston's Super+Shift+M). A maximized window must take the size it is
     // given, which apply_size does; a full-screen one may stay smaller. Either way, once the
     // commit in that state is made (a compositor judges the request against the state it has),
-    // it asks to be its own size again, and the configure that answers gives that back.
-    if (w->kind == WindowKind::message && (w->maximized || w->fullscreen)) {
-        w->unmaximize = true;
+    // it asks to be its own size again, and the configure that answers gives that back. Each
+    // change is committed, also where the size stays, so that the compositor takes the state.
+    if (w->kind == WindowKind::message && (w->maximized || w->fullscreen || was_taken)) {
+        w->unmaximize = w->maximized || w->fullscreen;
         w->client->push(Input{.kind = Input::Kind::exposed, .window = w->id});
     }
 }
