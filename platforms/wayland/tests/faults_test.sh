@@ -3,9 +3,9 @@
 # a request refused with a protocol error while it runs, and a compositor without xdg-shell (each
 # one line on stderr and status 1); both buffers held while a configure changes the size; a
 # maximized size too large for shared memory (one line, status 1, and no memory filled); and the
-# road played by the stand-in's pointer, with the message window maximized, once with frame
-# callbacks (the drawing paced by them, nothing while idle) and once with none at all. The
-# protocol traces (WAYLAND_DEBUG=1) go to ARTEFACT_DIR/wayland-faults-MODE.trace.
+# road played by the stand-in's pointer, with the message window maximized and made full screen,
+# once with frame callbacks (the drawing paced by them, nothing while idle) and once with none at
+# all. The protocol traces (WAYLAND_DEBUG=1) go to ARTEFACT_DIR/wayland-faults-MODE.trace.
 #
 # Usage: faults_test.sh SELKA_BINARY REFUSING_COMPOSITOR [ARTEFACT_DIR]
 set -euo pipefail
@@ -82,12 +82,15 @@ saw "buffers committed to windows: 0"
 ((RSS < 300000)) || fail "huge: Selka took $RSS KB"
 
 # The road: hovering paced by frame callbacks, no wake-up while idle, every step of the ride
-# drawn, and the message window maximized and back at its own size without a protocol error.
+# drawn, and the message window maximized, then full screen, and back at its own size each time
+# without a protocol error.
 MODE=road run road
 expect_end
 saw "idle for 1 s: 0 wake-ups, 0 requests"
 saw "message window maximized: drawn at 1024 x 736"
 saw "message window back at its own size"
+grep -q '^message window out of full screen at ' <<<"$SAW" ||
+    fail "road: the message window did not leave full screen"
 # The ride crosses the scene in 22 steps of 100 ms, each one drawn.
 ride=$(sed -n 's/^during the ride: \([0-9]*\) commits of the scene$/\1/p' <<<"$SAW")
 ((ride >= 22)) || fail "road: $ride commits of the scene during the ride, not one for each step"

@@ -13,7 +13,8 @@
 //   huge           an output of 20000x20000, larger than shared memory can hold
 //   road           a 1024x768 output whose pointer hovers the scene back and forth, rests, and
 //                  plays the road to the message window; frame callbacks every 16 ms; the
-//                  message window is maximized, then closed once it has its own size back
+//                  message window is maximized, then made full screen, then closed once it
+//                  has its own size back
 //   hidden         the road, with no frame callback ever, as for a surface out of sight
 // What it saw goes to stdout, one line each. It serves one client and ends when that one
 // disconnects.
@@ -49,6 +50,7 @@ struct Configure {
     int width = 0;
     int height = 0;
     bool maximized = false;
+    bool fullscreen = false;
 };
 
 struct Surface {
@@ -68,6 +70,8 @@ struct Surface {
     int height = 0;
     int commits = 0; // with a buffer
     bool maximized_drawn = false;
+    bool fullscreen_drawn = false;
+    bool fullscreen_left = false; // committed out of full screen after it was drawn in it
 };
 std::vector<std::unique_ptr<Surface>> surfaces;
 std::map<wl_resource*, std::pair<int, int>> buffers;
@@ -129,7 +133,7 @@ void forget(wl_resource* resource) {
 // ---- what the stand-in sends --------------------------------------------------------------
 
 // xdg_toplevel.configure and xdg_surface.configure.
-void configure(Surface& s, int width, int height, bool maximized) {
+void configure(Surface& s, int width, int height, bool maximized, bool fullscreen = false) {
     if (!s.toplevel || !s.xsurface)
         return;
     wl_array states;
@@ -140,10 +144,12 @@ void configure(Surface& s, int width, int height, bool maximized) {
     add(XDG_TOPLEVEL_STATE_ACTIVATED);
     if (maximized)
         add(XDG_TOPLEVEL_STATE_MAXIMIZED);
+    if (fullscreen)
+        add(XDG_TOPLEVEL_STATE_FULLSCREEN);
     wl_resource_post_event(s.toplevel, 0, width, height, &states);
     wl_array_release(&states);
     const std::uint32_t serial = next_serial++;
-    s.sent.push_back({serial, width, height, maximized});
+    s.sent.push_back({serial, width, height, maximized, fullscreen});
     wl_resource_post_event(s.xsurface, 0, serial);
 }
 
@@ -370,6 +376,15 @@ void road_play() {
                             message()->height != message_size.height)
                             return false;
                         std::printf("message window back at its own size\n");
+                        configure(*message(), 1024, 768, false, true);
+                        return true;
+                    }});
+    // Then full screen, where it may stay smaller, and asks to leave it.
+    play.push_back({0, [=] {
+                        if (!message() || !message()->fullscreen_left)
+                            return false;
+                        std::printf("message window out of full screen at %d x %d\n",
+                                    message()->width, message()->height);
                         wl_resource_post_event(message()->toplevel, 1); // close
                         return true;
                     }});
@@ -405,8 +420,20 @@ void committed(Surface& s) {
     }
     if (s.current && s.current != s.attached && mode != "held")
         wl_buffer_send_release(s.current);
+    if (s.acked.fullscreen && (width > s.acked.width || height > s.acked.height)) {
+        if (wm_base)
+            wl_resource_post_error(wm_base, XDG_WM_BASE_ERROR_INVALID_SURFACE_STATE,
+                                   "xdg_surface geometry (%d x %d) exceeds the configured "
+                                   "fullscreen state (%d x %d)",
+                                   width, height, s.acked.width, s.acked.height);
+        return;
+    }
     if (s.acked.maximized)
         s.maximized_drawn = true;
+    if (s.acked.fullscreen)
+        s.fullscreen_drawn = true;
+    else if (s.fullscreen_drawn)
+        s.fullscreen_left = true;
     s.current = s.attached;
     s.width = width;
     s.height = height;
@@ -486,6 +513,15 @@ int dispatch(const void*, void* target, std::uint32_t opcode, const wl_message* 
                 configure(*s, 0, 0, false);
             } else {
                 std::printf("%s asks to be unmaximized before it is\n", s->title.c_str());
+            }
+        }
+    } else if (interface == "xdg_toplevel" && name == "unset_fullscreen") {
+        if (Surface* s = find(resource)) {
+            if (s->fullscreen_drawn) {
+                std::printf("%s asks to leave full screen\n", s->title.c_str());
+                configure(*s, 0, 0, false);
+            } else {
+                std::printf("%s asks to leave full screen before it is in it\n", s->title.c_str());
             }
         }
     } else if (interface == "wl_surface") {
