@@ -29,7 +29,7 @@ if $test; then
         googletest libgtest-dev libbenchmark-dev libgif-dev zlib1g-dev
         xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick strace weston xwayland
         sway grim jq kwin-wayland kwin-style-breeze dbus-daemon
-        desktop-file-utils appstream dpkg-dev file lintian man-db valgrind fonts-urw-base35
+        desktop-file-utils appstream dpkg-dev file lintian man-db valgrind fonts-urw-base35 time
     )
 fi
 if $web; then

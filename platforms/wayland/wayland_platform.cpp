@@ -44,6 +44,9 @@ namespace {
 
 constexpr const char* app_id = "io.github.selka.Selka";
 constexpr std::int64_t ns_per_ms = 1'000'000;
+// The widest and tallest buffer: a window's two share one pool, whose size is an int32, and
+// 2 x 16383 x 16383 x 4 bytes still fit.
+constexpr int max_buffer_side = 16383;
 
 // The quit signals, caught while the program runs and let through only inside the wait.
 volatile sig_atomic_t quit_asked = 0;
@@ -129,6 +132,8 @@ struct Window {
     bool active = false;
     bool pending_maximized = false;
     bool pending_active = false;
+    bool fullscreen = false;
+    bool pending_fullscreen = false;
     FrameLayout frame;
     FramePointer frame_pointer;
     bool frame_dirty = false;
@@ -137,7 +142,18 @@ struct Window {
     std::array<Buffer, 2> buffers{};
     void* memory = nullptr;
     std::size_t memory_size = 0;
+    int memory_width = 0; // the buffers' size, which a configure may have left behind
+    int memory_height = 0;
     BufferPair pair;
+    // Drawing paced by the compositor: a commit asks for a frame callback, and what is drawn
+    // before it comes is gathered in the buffer being drawn, its damage here, for one commit then.
+    wl_callback* frame_callback = nullptr;
+    DirtyRects held_damage;
+    // A configure was acked since the last commit: the next commit carries it and goes at once.
+    bool acked = false;
+    // The message window was maximized or made full screen: it asks for its own size back once
+    // it has committed that state.
+    bool unmaximize = false;
 };
 
 } // namespace wayland
@@ -265,6 +281,7 @@ struct WaylandPlatform::Client {
     void set_size_hints(Window& w);
     Canvas whole(Window& w);
     void put_on_screen(Window& w, std::span<const PixelRect> client_rects);
+    void commit(Window& w);
     void pointer_moved();
     void pointer_button(int button, bool pressed, std::uint32_t serial);
     void frame_action(Window& w, const FrameAction& action, std::uint32_t serial);
@@ -286,6 +303,16 @@ void buffer_release(void* data, wl_buffer*) {
 }
 const wl_buffer_listener buffer_listener = {buffer_release};
 
+// The compositor asks for the next picture: what was drawn since the last commit goes now.
+void frame_done(void* data, wl_callback* callback, std::uint32_t) {
+    auto* w = static_cast<Window*>(data);
+    wl_callback_destroy(callback);
+    w->frame_callback = nullptr;
+    if (!w->held_damage.empty())
+        w->client->commit(*w);
+}
+const wl_callback_listener frame_listener = {frame_done};
+
 void wm_base_ping(void*, xdg_wm_base* base, std::uint32_t serial) {
     xdg_wm_base_pong(base, serial);
 }
@@ -297,15 +324,28 @@ void xsurface_configure(void* data, xdg_surface* surface, std::uint32_t serial) 
     const bool first = !w->configured;
     w->configured = true;
     const int old_width = w->width, old_height = w->height;
+    const bool was_taken = w->maximized || w->fullscreen;
     if (w->active != w->pending_active || w->maximized != w->pending_maximized)
         w->frame_dirty = true;
     w->active = w->pending_active;
     w->maximized = w->pending_maximized;
+    w->fullscreen = w->pending_fullscreen;
+    w->acked = true;
     w->client->apply_size(*w);
     if (!first && (w->width != old_width || w->height != old_height))
         w->client->push(Input{.kind = Input::Kind::exposed, .window = w->id});
     if (w->kind == WindowKind::scene)
         w->client->follow_scene();
+    // The message window has a fixed size, but a compositor may maximize it or make it full
+    // screen all the same (weston's Super+Shift+M). A maximized window must take the size it is
+    // given, which apply_size does; a full-screen one may stay smaller. Either way, once the
+    // commit in that state is made (a compositor judges the request against the state it has),
+    // it asks to be its own size again, and the configure that answers gives that back. Each
+    // change is committed, also where the size stays, so that the compositor takes the state.
+    if (w->kind == WindowKind::message && (w->maximized || w->fullscreen || was_taken)) {
+        w->unmaximize = w->maximized || w->fullscreen;
+        w->client->push(Input{.kind = Input::Kind::exposed, .window = w->id});
+    }
 }
 const xdg_surface_listener xsurface_listener = {xsurface_configure};
 
@@ -330,13 +370,15 @@ void toplevel_configure(void* data, xdg_toplevel*, std::int32_t width, std::int3
     auto* w = static_cast<Window*>(data);
     w->configured_width = std::max(width, 0);
     w->configured_height = std::max(height, 0);
-    w->pending_active = w->pending_maximized = false;
+    w->pending_active = w->pending_maximized = w->pending_fullscreen = false;
     const auto* state = static_cast<const std::uint32_t*>(states->data);
     for (std::size_t i = 0; i < states->size / sizeof *state; ++i) {
         if (state[i] == XDG_TOPLEVEL_STATE_ACTIVATED)
             w->pending_active = true;
         else if (state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED)
             w->pending_maximized = true;
+        else if (state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN)
+            w->pending_fullscreen = true;
     }
 }
 void toplevel_close(void* data, xdg_toplevel*) {
@@ -1003,14 +1045,23 @@ void Client::apply_size(Window& w) {
         return fractional ? std::max(1, static_cast<int>(std::lround(logical * screen_scale)))
                           : logical * buffer_scale;
     };
-    // The message window keeps its size whatever the compositor proposes.
-    const bool sized =
-        w.kind != WindowKind::message && w.configured_width > 0 && w.configured_height > 0;
+    // The message window keeps its size whatever the compositor proposes, unless it is
+    // maximized: then the size is binding (until it asks for its own back).
+    const bool sized = (w.kind != WindowKind::message || w.maximized) && w.configured_width > 0 &&
+                       w.configured_height > 0;
+    // A size that is only proposed is taken no larger than shared memory can hold; a binding one
+    // (maximized or full screen) is taken as it is, and allocate refuses what cannot be held.
+    const bool binding = w.maximized || w.fullscreen;
+    const int largest = max_buffer_side / std::max(1, static_cast<int>(std::ceil(screen_scale)));
+    const int configured_width =
+        binding ? w.configured_width : std::min(w.configured_width, largest);
+    const int configured_height =
+        binding ? w.configured_height : std::min(w.configured_height, largest);
     if (w.framed) {
         int client_width = w.request_width, client_height = w.request_height;
         if (sized) {
-            const FrameSize inside = client_size(kind, to_device(w.configured_width),
-                                                 to_device(w.configured_height), frame_scale);
+            const FrameSize inside = client_size(kind, to_device(configured_width),
+                                                 to_device(configured_height), frame_scale);
             client_width = inside.width;
             client_height = inside.height;
         }
@@ -1018,8 +1069,8 @@ void Client::apply_size(Window& w) {
         w.logical_width = whole_logical(w.frame.width);
         w.logical_height = whole_logical(w.frame.height);
     } else if (sized) {
-        w.logical_width = w.configured_width;
-        w.logical_height = w.configured_height;
+        w.logical_width = configured_width;
+        w.logical_height = configured_height;
     } else {
         w.logical_width = whole_logical(w.request_width);
         w.logical_height = whole_logical(w.request_height);
@@ -1070,12 +1121,25 @@ void Client::free_buffers(Window& w) {
         munmap(w.memory, w.memory_size);
     w.memory = nullptr;
     w.memory_size = 0;
+    w.memory_width = w.memory_height = 0;
+    w.held_damage.clear();
 }
 
 // Both buffers at the window's size, in one shared-memory file: 0x00RRGGBB in native order is
 // WL_SHM_FORMAT_XRGB8888, the canvas's own layout.
 void Client::allocate(Window& w) {
     free_buffers(w);
+    // A pool's size is an int32: a window that the compositor holds to a larger size (maximized
+    // on a vast output) cannot be shown, and the program ends with one line rather than fill
+    // memory for a pool the compositor must refuse.
+    if (w.width > max_buffer_side || w.height > max_buffer_side) {
+        std::fprintf(stderr,
+                     "Selka: cannot show the window \"%s\" on %s: its size of %d x %d pixels is "
+                     "more than shared memory can hold\n",
+                     w.title.c_str(), WaylandPlatform::display_name().c_str(), w.width, w.height);
+        failed = true;
+        return;
+    }
     const std::size_t stride = static_cast<std::size_t>(w.width) * 4;
     const std::size_t frame = stride * static_cast<std::size_t>(w.height);
     const int fd = memfd_create("selka-window", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -1105,6 +1169,8 @@ void Client::allocate(Window& w) {
     close(fd);
     w.memory = memory;
     w.memory_size = frame * 2;
+    w.memory_width = w.width;
+    w.memory_height = w.height;
     // Only the first buffer is filled: the pages of the second are not touched (and take no
     // memory) until it is needed.
     std::fill_n(static_cast<std::uint32_t*>(memory), frame / 4,
@@ -1117,6 +1183,8 @@ void Client::destroy(Window& w) {
     if (!w.exists)
         return;
     free_buffers(w);
+    if (w.frame_callback)
+        wl_callback_destroy(w.frame_callback);
     if (w.viewport)
         wp_viewport_destroy(w.viewport);
     if (w.plasma_surface)
@@ -1288,18 +1356,20 @@ void WaylandPlatform::rescale_window(Toplevel id, int client_width, int client_h
 // The buffer to draw into, whole (frame included), brought up to date with the picture on
 // screen; empty when the window has no size yet.
 Canvas Client::whole(Window& w) {
-    if (!w.exists || !w.configured)
+    if (!w.exists || !w.configured || failed)
         return {};
-    if (!w.memory || static_cast<std::size_t>(w.width) * w.height * 8 != w.memory_size)
+    // The compositor holds both: wait a little for a release. A configure handled meanwhile may
+    // change the window's size, so the buffers are checked against it only after the wait.
+    if (w.memory && !w.pair.next()) {
+        const Millis give_up = now() + 100;
+        while (!w.pair.next() && now() < give_up)
+            dispatch_for(static_cast<int>(give_up - now()));
+    }
+    if (!w.memory || w.memory_width != w.width || w.memory_height != w.height) {
+        // A new size: the whole window is repainted (the configure asked for it).
         allocate(w);
-    if (!w.memory)
-        return {};
-    // The compositor holds both: wait a little for a release, then give both up for a new pair
-    // that starts from the picture on screen.
-    const Millis give_up = now() + 100;
-    while (!w.pair.next() && now() < give_up)
-        dispatch_for(static_cast<int>(give_up - now()));
-    if (!w.pair.next()) {
+    } else if (!w.pair.next()) {
+        // Still both held: give both up for a new pair that starts from the picture on screen.
         const int front = w.pair.front().value_or(0);
         const std::uint32_t* on_screen = w.buffers[static_cast<std::size_t>(front)].pixels;
         const std::vector<std::uint32_t> keep(
@@ -1307,8 +1377,11 @@ Canvas Client::whole(Window& w) {
         const bool frame_dirty = w.frame_dirty;
         allocate(w);
         w.frame_dirty = frame_dirty;
-        std::copy(keep.begin(), keep.end(), w.buffers[0].pixels);
+        if (w.memory)
+            std::copy(keep.begin(), keep.end(), w.buffers[0].pixels);
     }
+    if (!w.memory)
+        return {};
     Buffer& into = w.buffers[static_cast<std::size_t>(*w.pair.next())];
     const std::span<const PixelRect> catch_up = w.pair.begin_drawing();
     if (!catch_up.empty()) {
@@ -1350,13 +1423,38 @@ void Client::put_on_screen(Window& w, std::span<const PixelRect> client_rects) {
     w.frame_dirty = false;
     if (rects.empty())
         return;
+    for (const PixelRect& r : rects)
+        w.held_damage.add(r, canvas.bounds());
+    // At most one commit for each frame the compositor asks for: until its callback comes, the
+    // changes go on gathering in the same buffer. A configure's answer is not held back.
+    if (w.frame_callback && !w.acked)
+        return;
+    commit(w);
+}
+
+// Commits the buffer drawn into, with everything drawn since the last commit, and asks for a
+// callback when the compositor wants the next picture.
+void Client::commit(Window& w) {
     wl_surface_attach(w.surface, w.buffers[static_cast<std::size_t>(*w.pair.next())].buffer, 0, 0);
     if (w.viewport)
         wp_viewport_set_destination(w.viewport, w.logical_width, w.logical_height);
-    for (const PixelRect& r : rects)
+    for (const PixelRect& r : w.held_damage.rects())
         wl_surface_damage_buffer(w.surface, r.x, r.y, r.width, r.height);
+    if (!w.frame_callback) {
+        w.frame_callback = wl_surface_frame(w.surface);
+        wl_callback_add_listener(w.frame_callback, &frame_listener, &w);
+    }
     wl_surface_commit(w.surface);
-    w.pair.presented(rects);
+    w.pair.presented(w.held_damage.rects());
+    w.held_damage.clear();
+    w.acked = false;
+    if (w.unmaximize) {
+        if (w.maximized)
+            xdg_toplevel_unset_maximized(w.toplevel);
+        if (w.fullscreen)
+            xdg_toplevel_unset_fullscreen(w.toplevel);
+        w.unmaximize = false;
+    }
     if (wl_display_flush(display) < 0 && errno != EAGAIN)
         fault();
 }

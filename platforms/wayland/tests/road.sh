@@ -18,6 +18,7 @@ selka_log=""
 # r_fail MESSAGE: fails with the last screenshot taken kept, and what Selka wrote.
 r_fail() {
     [[ -f "$X_TMP/poll.png" ]] && cp "$X_TMP/poll.png" "$artefacts/${C_KIND:-x11}-failure.png"
+    [[ -n "${r_trace:-}" && -f "$selka_log.err" ]] && cp "$selka_log.err" "$r_trace"
     local output=""
     [[ -n "$selka_log" && -f "$selka_log.err" ]] && output="; stderr: $(head -c 2000 "$selka_log.err")"
     c_die "$*$output"
@@ -145,4 +146,20 @@ r_label_diff() {
     convert "$1" -crop "$size+$(($2 + s * r[0]))+$(($3 + s * r[1]))" +repage "$X_TMP/label-a.png"
     convert "$4" -crop "$size+$(($5 + s * r[0]))+$(($6 + s * r[1]))" +repage "$X_TMP/label-b.png"
     compare -metric AE "$X_TMP/label-a.png" "$X_TMP/label-b.png" null: 2>&1 || true
+}
+
+# r_start_traced NAME: as r_start, with the run's protocol trace (WAYLAND_DEBUG=1) kept as
+# $artefacts/NAME.trace once it has ended (r_end), and Selka's other output judged without it.
+r_trace=""
+r_start_traced() {
+    selka_log="$X_TMP/selka-$1"
+    r_trace="$artefacts/$1.trace"
+    c_launch "$selka_log" native env WAYLAND_DEBUG=1 "$selka"
+}
+# r_end_traced STATUS: as r_end, for a run started by r_start_traced.
+r_end_traced() {
+    x_wait 5 eval '! x_running' || true
+    mv "$selka_log.err" "$r_trace"
+    grep -v '^\[' "$r_trace" >"$selka_log.err" || true
+    r_end "$1"
 }

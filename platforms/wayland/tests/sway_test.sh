@@ -2,11 +2,12 @@
 # Plays the real Selka as a native Wayland client under sway 1.7, nested in a private Xvfb and
 # driven by xdotool, with the inventory floated by the window rule the README gives. Checks the
 # whole road; that the inventory floats and the scene keeps its size; that the message window
-# floats over the scene and stays on top after a click on it; both orders of closing the
-# windows; at output scale 2, that the labels are set sharp: pixel for pixel as on an X11
-# desktop at Xft.dpi 192; and that the scene moved to a second output at scale 2 follows it there.
-# Screenshots (grim) go to ARTEFACT_DIR/sway-*.png, the last case's protocol trace to
-# ARTEFACT_DIR/sway-second-output.trace.
+# floats over the scene and stays on top after a click on it; that hovering back and forth makes
+# at most one commit for each frame callback (its protocol trace in ARTEFACT_DIR/sway-hover.trace);
+# both orders of closing the windows; at output scale 2, that the labels are set sharp: pixel for
+# pixel as on an X11 desktop at Xft.dpi 192; and that the scene moved to a second output at scale 2
+# follows it there. Screenshots (grim) go to ARTEFACT_DIR/sway-*.png, the last case's protocol
+# trace to ARTEFACT_DIR/sway-second-output.trace.
 #
 # Usage: sway_test.sh SELKA_BINARY ARTEFACT_DIR
 set -euo pipefail
@@ -79,6 +80,24 @@ r_on_top_after_click $((ox + 60)) $((oy + 60)) "$artefacts/sway-05-message.png" 
 step "sway: Return dismisses it: status 0"
 xdotool key Return
 r_end 0
+
+step "sway: hovering back and forth: at most one commit for each frame callback"
+water=(300 300 10 10) # Image2, off the hover label
+r_start_traced sway-hover
+sway_scene
+read -r ox oy sw sh _ <<<"${SCENE[*]}"
+r_check_scene "$ox" "$oy" "$sw" "$sh" 1
+moves=()
+for _ in $(seq 150); do
+    moves+=(mousemove $(r_at "$ox" "$oy" 1 board) mousemove $(r_at "$ox" "$oy" 1 water))
+done
+xdotool "${moves[@]}"
+sleep 0.5
+c_shot "$artefacts/sway-hover.png"
+kill -TERM "$X_PID"
+r_end_traced 0
+echo "$(grep -c 'wl_pointer@[0-9]*\.motion(' "$r_trace") pointer motions"
+awk -f "$here/paced.awk" "$r_trace" || r_fail "drawing while hovering is not paced by frame callbacks"
 
 # sway_close FIRST SECOND: a new run with the inventory open; the window titled FIRST is closed
 # and the program goes on, then SECOND: the program ends with its last window.

@@ -3,8 +3,10 @@
 # driven by xdotool. weston draws no frames, so the program draws its own: the test checks the
 # whole road; that the inventory has a frame, moves by its title bar and closes by its close
 # button (and opens again empty); that the message window, framed too, stays on top after a click
-# on the scene; and that an output of 1280x800 at scale 2 shows the scene drawn at scale 1, as
-# the scene's picture does not fit it at 2. Screenshots go to ARTEFACT_DIR/weston-*.png.
+# on the scene, and that maximized by Super+Shift+M it asks for its own size back and still ends
+# the program with status 0; and that an output of 1280x800 at scale 2 shows the scene drawn at
+# scale 1, as the scene's picture does not fit it at 2. Screenshots go to
+# ARTEFACT_DIR/weston-*.png, the first run's protocol trace to ARTEFACT_DIR/weston-play.trace.
 #
 # Usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR
 set -euo pipefail
@@ -79,7 +81,7 @@ w_fresh() {
 step "weston 1024x768: the whole road"
 c_start weston 1024 768
 w_fresh
-r_start weston-play
+r_start_traced weston-play
 r_check_scene 0 $panel 1024 $((768 - panel)) 1
 r_one_thread
 cp "$X_TMP/start.png" "$artefacts/weston-01-start.png"
@@ -138,9 +140,23 @@ step "weston: a click on the scene leaves the message window on top"
 r_on_top_after_click 60 $((panel + 60)) "$artefacts/weston-06-message.png" \
     "$artefacts/weston-07-after-click.png" "${BOX[@]}"
 
+step "weston: Super+Shift+M maximizes the message window: it answers, and asks for its own size back"
+# A click on its client area, off the button, gives it the keyboard.
+r_click_at $((CLIENT[0] + 10)) $((CLIENT[1] + 10))
+sleep 0.3
+c_shot "$X_TMP/before-maximize.png"
+xdotool key super+shift+m
+sleep 1
+c_shot "$artefacts/weston-07-maximize.png"
+x_running || r_fail "Selka ended when the message window was maximized"
+n=$(x_differ "$X_TMP/before-maximize.png" "$artefacts/weston-07-maximize.png" "${BOX[@]}")
+((n == 0)) || r_fail "$n pixels of the message window changed: it is not back at its own size and place"
+
 step "weston: Return dismisses it: status 0"
 xdotool key Return
-r_end 0
+r_end_traced 0
+grep -q 'xdg_toplevel@[0-9]*\.unset_maximized()' "$r_trace" ||
+    r_fail "weston did not maximize the message window: it never asked for its own size back"
 
 step "weston: the inventory's close button closes it; opened again, it is empty"
 w_fresh
