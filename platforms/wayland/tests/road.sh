@@ -11,6 +11,7 @@ board=(560 232 46 30)            # Image4
 inventory_label=(536 456 105 25) # Label2
 item=(8 16 86 54)                # Image1 of the inventory, in its client area
 back_color="#C0C0C0"
+board_color="#000080"
 
 step() { echo "--- $*"; }
 selka_log=""
@@ -143,4 +144,38 @@ r_label_diff() {
     convert "$1" -crop "$size+$(($2 + s * r[0]))+$(($3 + s * r[1]))" +repage "$X_TMP/label-a.png"
     convert "$4" -crop "$size+$(($5 + s * r[0]))+$(($6 + s * r[1]))" +repage "$X_TMP/label-b.png"
     compare -metric AE "$X_TMP/label-a.png" "$X_TMP/label-b.png" null: 2>&1 || true
+}
+
+# r_bring_back NAME OX OY SX SY FIND BEHIND: with the inventory open with the board, its client
+# area at IX,IY, and the scene's client origin at OX,OY: a click on the scene at SX,SY (the
+# inventory falls behind it where BEHIND is 1; sway keeps a floating window over the tiled
+# scene), then a click on Inventory: the inventory is in front again with the board, wherever the
+# compositor shows it now (FIND FILE sets IX IY from a screenshot, or fails). Screenshots go to
+# NAME-behind.png and NAME-front.png.
+r_bring_back() {
+    local name=$1 ox=$2 oy=$3 sx=$4 sy=$5 find=$6 behind=$7
+    r_click_at "$sx" "$sy"
+    sleep 0.3
+    if ((behind)); then
+        x_wait 3 eval 'c_shot "$X_TMP/poll.png"; ! r_shows_board "$X_TMP/poll.png" "$IX" "$IY"' ||
+            r_fail "the inventory did not fall behind the scene after a click on it"
+    fi
+    sleep 0.3
+    c_shot "$artefacts/$name-behind.png"
+    r_click_scene "$ox" "$oy" 1 inventory_label
+    x_wait 3 eval 'c_shot "$X_TMP/poll.png"; "$find" "$X_TMP/poll.png" && r_shows_board "$X_TMP/poll.png" "$IX" "$IY"' ||
+        r_fail "Inventory did not bring the inventory to the front with the board"
+    sleep 0.3
+    c_shot "$artefacts/$name-front.png"
+    "$find" "$artefacts/$name-front.png" || r_fail "the inventory went away"
+    r_shows_board "$artefacts/$name-front.png" "$IX" "$IY" || r_fail "the inventory is not in front with the board"
+}
+
+# r_shows_board FILE IX IY: whether the inventory with its client area at IX,IY is on top there
+# with the board in its item: the board's colour and the back colour round it, at scale 1.
+r_shows_board() {
+    local board back
+    board=$(c_count "$1" $(($2 + item[0])) $(($3 + item[1])) "${item[2]}" "${item[3]}" "$board_color")
+    back=$(c_count "$1" $(($2 + item[0])) $(($3 + item[1])) "${item[2]}" "${item[3]}" "$back_color")
+    ((board > 500 && back > item[2] * item[3] / 3))
 }
