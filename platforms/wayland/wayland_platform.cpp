@@ -287,7 +287,7 @@ struct WaylandPlatform::Client {
     void free_buffers(Window& w);
     void destroy(Window& w);
     void activate(Window& w);
-    void unmap(Window& w);
+    void remake(Window& w);
 };
 
 namespace {
@@ -1129,9 +1129,11 @@ void Client::activate(Window& w) {
     xdg_activation_token_v1_commit(token);
 }
 
-// Unmaps a shown window: its toplevel goes back to the state it had when it was made (title,
-// sizes and states forgotten), and comes on screen again by a first commit, as a new window.
-void Client::unmap(Window& w) {
+// Takes a shown window off the screen and makes it a new toplevel on the same surface, as
+// create_window made it, to be shown again by a first commit. (A buffer of nothing unmaps a
+// toplevel too, but weston 10 sends no new configure after it, and the window would never come
+// back.)
+void Client::remake(Window& w) {
     wl_surface_attach(w.surface, nullptr, 0, 0);
     wl_surface_commit(w.surface);
     w.configured = false;
@@ -1139,8 +1141,23 @@ void Client::unmap(Window& w) {
     for (auto& s : seats)
         if (s->pointer_window == &w)
             frame_action(*s, w, w.frame_pointer.cancel(w.frame));
+    if (w.decoration)
+        zxdg_toplevel_decoration_v1_destroy(w.decoration);
+    xdg_toplevel_destroy(w.toplevel);
+    xdg_surface_destroy(w.xsurface);
+    w.xsurface = xdg_wm_base_get_xdg_surface(wm_base, w.surface);
+    xdg_surface_add_listener(w.xsurface, &xsurface_listener, &w);
+    w.toplevel = xdg_surface_get_toplevel(w.xsurface);
+    xdg_toplevel_add_listener(w.toplevel, &toplevel_listener, &w);
     xdg_toplevel_set_title(w.toplevel, w.title.c_str());
     xdg_toplevel_set_app_id(w.toplevel, app_id);
+    w.decoration = nullptr;
+    if (decorations) {
+        w.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorations, w.toplevel);
+        zxdg_toplevel_decoration_v1_add_listener(w.decoration, &decoration_listener, &w);
+        zxdg_toplevel_decoration_v1_set_mode(w.decoration,
+                                             ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
     set_size_hints(w);
     if (w.maximized)
         xdg_toplevel_set_maximized(w.toplevel);
@@ -1225,9 +1242,9 @@ void WaylandPlatform::show_window(Toplevel id) {
     // Show of a shown window brings it to the front. Where the compositor offers activation,
     // it is asked for (see activate). Where it offers none (weston 10), nothing else a client
     // can ask for raises a window or brings a minimized one back, and weston has no task bar to
-    // bring it back by: the inventory, an ordinary window with no parent, is unmapped and mapped
-    // again, which the compositor shows as a new window, in front and given the focus (where
-    // the compositor chooses, at a new place). The message window, a child of the scene, is
+    // bring it back by: the inventory, an ordinary window with no parent, is taken off the
+    // screen and mapped again as a new toplevel, which the compositor shows in front and gives
+    // the focus (at a place it chooses again). The message window, a child of the scene, is
     // kept above it by the compositor, and is left as it is.
     const bool remap = w.shown && !m->activation && w.kind == WindowKind::inventory;
     if (w.shown && !remap) {
@@ -1235,7 +1252,7 @@ void WaylandPlatform::show_window(Toplevel id) {
         return;
     }
     if (remap)
-        m->unmap(w);
+        m->remake(w);
     w.shown = true;
     // The first commit, with no buffer, asks the compositor for the window's size; the first
     // buffer may only follow its answer.

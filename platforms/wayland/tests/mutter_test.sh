@@ -37,32 +37,11 @@ m_find() {
     IX=$((box[0] + frame_side)) IY=$((box[1] + frame_top))
 }
 
-# m_start NAME: Selka as in r_start, with its protocol trace kept as mutter-NAME.trace.
-m_start() {
-    selka_log="$X_TMP/selka-$1"
-    c_launch "$selka_log" native env WAYLAND_DEBUG=1 "$selka"
-    M_TRACES+=("$1")
-}
-M_TRACES=()
-m_keep_traces() {
-    local name
-    for name in "${M_TRACES[@]}"; do
-        [[ -f "$X_TMP/selka-$name.err" ]] && grep -E '^\[' "$X_TMP/selka-$name.err" >"$artefacts/mutter-$name.trace" || true
-    done
-}
-# The trace goes to stderr: the end is checked on the program's own lines alone.
-m_end() {
-    x_wait 5 eval '! x_running' || r_fail "Selka did not end"
-    wait "$X_PID" && status=0 || status=$?
-    x_forget "$X_PID"
-    ((status == $1)) || r_fail "Selka ended with status $status, not $1"
-    ! grep -v -E '^\[|^ *$' "$selka_log.err" | grep -q . || r_fail "Selka wrote: $(grep -v -E '^\[' "$selka_log.err" | head -c 500)"
-}
+R_TRACE=1
 
 step "mutter 1024x768: the road up to the inventory with the board"
 c_start mutter 1024 768
-trap 'm_keep_traces; x_stop' EXIT
-m_start play
+r_start mutter-play
 r_check_scene 0 0 1024 768 1
 r_one_thread
 cp "$X_TMP/start.png" "$artefacts/mutter-01-start.png"
@@ -100,6 +79,6 @@ r_on_top_after_click 900 650 "$artefacts/mutter-06-message.png" "$artefacts/mutt
 
 step "mutter: Return dismisses it: status 0"
 xdotool key Return
-m_end 0
+r_end 0
 
 echo "PASS"

@@ -14,10 +14,18 @@ back_color="#C0C0C0"
 board_color="#000080"
 
 step() { echo "--- $*"; }
-selka_log=""
+selka_log="" selka_name=""
+# With R_TRACE=1, Selka runs with WAYLAND_DEBUG=1: its protocol trace (on stderr) is kept as
+# ARTEFACTS/NAME.trace, and left out of the check that it wrote nothing else.
+R_TRACE=0
+r_keep_trace() {
+    ((R_TRACE)) && [[ -f "$selka_log.err" ]] || return 0
+    grep -E '^\[' "$selka_log.err" >"$artefacts/$selka_name.trace" || true
+}
 # r_fail MESSAGE: fails with the last screenshot taken kept, and what Selka wrote.
 r_fail() {
     [[ -f "$X_TMP/poll.png" ]] && cp "$X_TMP/poll.png" "$artefacts/${C_KIND:-x11}-failure.png"
+    r_keep_trace
     local output=""
     [[ -n "$selka_log" && -f "$selka_log.err" ]] && output="; stderr: $(head -c 2000 "$selka_log.err")"
     c_die "$*$output"
@@ -48,12 +56,23 @@ r_click_scene() { r_click_at $(r_at "$1" "$2" "$3" "$4") "${5:-1}"; }
 
 # r_start NAME: starts Selka as a native Wayland client, its output in $X_TMP/selka-NAME.*.
 r_start() {
-    selka_log="$X_TMP/selka-$1"
-    c_launch "$selka_log" native "$selka"
+    selka_log="$X_TMP/selka-$1" selka_name=$1
+    local trace=()
+    ((R_TRACE)) && trace=(env WAYLAND_DEBUG=1)
+    c_launch "$selka_log" native "${trace[@]}" "$selka"
 }
 
-# r_end STATUS: waits for Selka to end with STATUS (and with nothing on stderr for 0).
-r_end() { x_ended "$1" "$selka_log" || r_fail "$X_END_WHY"; }
+# r_end STATUS: waits for Selka to end with STATUS (and with nothing on stderr for 0, the trace
+# left out).
+r_end() {
+    if ((R_TRACE)); then
+        x_wait 5 eval '! x_running' || r_fail "Selka is still running"
+        r_keep_trace
+        grep -v -E '^\[' "$selka_log.err" >"$selka_log.own" || true
+        mv "$selka_log.own" "$selka_log.err"
+    fi
+    x_ended "$1" "$selka_log" || r_fail "$X_END_WHY"
+}
 
 # r_one_thread: fails unless Selka runs one thread in all.
 r_one_thread() {
