@@ -51,7 +51,8 @@ c_pointer_in() {
 # nobody, who then owns the runtime directory; its Xwayland serves only that user, so the clients
 # run as nobody too: where nobody cannot run the program `selka` names, `selka` becomes a copy in
 # the session's folder that nobody can run, and C_SELKA the program itself. The extra lines go
-# into sway's configuration.
+# into sway's configuration; with C_SWAY_DEBUG set, sway writes its debug log (where wlroots tells
+# of a client's faults).
 c_start() {
     C_KIND=$1 C_W=$2 C_H=$3 C_SCALE=${4:-1}
     c_xvfb "$C_W" "$C_H"
@@ -88,7 +89,7 @@ ${5:-}
 EOF
         chmod 644 "$X_TMP/sway.conf"
         setsid "${C_AS[@]}" env WLR_BACKENDS=x11 WLR_RENDERER=pixman WLR_X11_OUTPUTS=1 \
-            WAYLAND_DISPLAY= sway -c "$X_TMP/sway.conf" >"$X_TMP/compositor.log" 2>&1 &
+            WAYLAND_DISPLAY= sway ${C_SWAY_DEBUG:+-d} -c "$X_TMP/sway.conf" >"$X_TMP/compositor.log" 2>&1 &
         X_PIDS+=($!)
         x_wait 10 eval 'ls "$XDG_RUNTIME_DIR"/wayland-* >/dev/null 2>&1' || c_die "sway did not start"
         WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-? | head -n1)")
