@@ -91,5 +91,6 @@ r_on_top_after_click 60 60 "$artefacts/kwin-05-message.png" "$artefacts/kwin-06-
 step "KWin: Return dismisses it: status 0"
 xdotool key Return
 r_end 0
+r_serials_from_presses "$artefacts/kwin-play.trace"
 
 echo "PASS"

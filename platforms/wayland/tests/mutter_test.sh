@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Plays the real Selka as a native Wayland client under mutter 43 (GNOME's compositor), nested in
 # a private Xvfb and driven by xdotool. mutter draws no frames, so the program draws its own. The
-# test checks the whole road; that Inventory brings the inventory back to the front after a click
-# on the scene (mutter raises a window by xdg activation only for the serial of a press on the
-# surface that asks); and that the message window stays on top after a click on the scene. Screenshots go to ARTEFACT_DIR/mutter-*.png, with the protocol
-# traces (WAYLAND_DEBUG=1) of the runs in ARTEFACT_DIR/mutter-*.trace.
+# test checks the whole road; that the inventory moves by its title bar, and that Inventory then
+# brings it back to the front after a click on the scene (mutter raises a window by xdg
+# activation only for the serial of a press on the surface that asks); and that the message
+# window stays on top after a click on the scene. Screenshots go to ARTEFACT_DIR/mutter-*.png,
+# the protocol traces (WAYLAND_DEBUG=1) of the runs to ARTEFACT_DIR/mutter-*.trace.
 #
 # Usage: mutter_test.sh SELKA_BINARY ARTEFACT_DIR
 set -euo pipefail
@@ -55,6 +56,26 @@ x_wait 5 eval 'c_shot "$X_TMP/poll.png"; m_find "$X_TMP/poll.png" && r_shows_boa
 sleep 0.3
 c_shot "$artefacts/mutter-03-inventory.png"
 
+step "mutter: the inventory moves by its title bar"
+fx=$((IX - frame_side)) fy=$((IY - frame_top))
+xdotool mousemove $((fx + 150)) $((fy + 13))
+sleep 0.1
+xdotool mousedown 1
+for i in 1 2 3 4 5; do
+    sleep 0.03
+    xdotool mousemove $((fx + 150 + 20 * i)) $((fy + 13 + 12 * i))
+done
+sleep 0.1
+xdotool mouseup 1
+last_press_ns=$(date +%s%N)
+was="$IX $IY"
+x_wait 3 eval 'c_shot "$X_TMP/poll.png"; m_find "$X_TMP/poll.png" && [[ "$IX $IY" != "$was" ]]' ||
+    r_fail "the inventory did not move by its title bar"
+sleep 0.3
+c_shot "$artefacts/mutter-03a-moved.png"
+m_find "$artefacts/mutter-03a-moved.png" && r_shows_board "$artefacts/mutter-03a-moved.png" "$IX" "$IY" ||
+    r_fail "the moved inventory is not on screen with the board"
+
 step "mutter: click the scene, then Inventory: the inventory in front again with the board"
 r_bring_back mutter-04 0 0 900 650 m_find 1
 
@@ -80,5 +101,6 @@ r_on_top_after_click 900 650 "$artefacts/mutter-06-message.png" "$artefacts/mutt
 step "mutter: Return dismisses it: status 0"
 xdotool key Return
 r_end 0
+r_serials_from_presses "$artefacts/mutter-play.trace"
 
 echo "PASS"

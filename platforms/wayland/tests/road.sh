@@ -198,3 +198,18 @@ r_shows_board() {
     back=$(c_count "$1" $(($2 + item[0])) $(($3 + item[1])) "${item[2]}" "${item[3]}" "$back_color")
     ((board > 500 && back > item[2] * item[3] / 3))
 }
+
+# r_serials_from_presses TRACE: fails unless the trace asks for a move, resize, window menu or
+# activation token at least once, and each of them carries the serial of a button or key press
+# (never a release's, which mutter refuses).
+r_serials_from_presses() {
+    local presses used serial
+    presses=$(grep -oE 'wl_(pointer@[0-9]+[.]button|keyboard@[0-9]+[.]key)[(][0-9]+, [0-9]+, [0-9]+, 1[)]' "$1" |
+        sed -E 's/.*[(]([0-9]+),.*/\1/' | sort -u)
+    used=$(grep -E '^\[.*\] +-> ' "$1" | grep -oE '[.](move|resize|show_window_menu)[(]wl_seat@[0-9]+, [0-9]+|[.]set_serial[(][0-9]+' |
+        grep -oE '[0-9]+$' || true)
+    [[ -n $used ]] || r_fail "$(basename "$1"): no move, resize, menu or activation asked for"
+    for serial in $used; do
+        grep -qx "$serial" <<<"$presses" || r_fail "$(basename "$1"): serial $serial is not a press's"
+    done
+}

@@ -92,6 +92,7 @@ r_on_top_after_click $((ox + 60)) $((oy + 60)) "$artefacts/sway-05-message.png" 
 step "sway: Return dismisses it: status 0"
 xdotool key Return
 r_end 0
+r_serials_from_presses "$artefacts/sway-play.trace"
 
 # sway_close FIRST SECOND: a new run with the inventory open; the window titled FIRST is closed
 # and the program goes on, then SECOND: the program ends with its last window.

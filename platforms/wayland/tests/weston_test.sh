@@ -174,6 +174,7 @@ r_on_top_after_click 60 $((panel + 60)) "$artefacts/weston-06-message.png" \
 step "weston: Return dismisses it: status 0"
 xdotool key Return
 r_end 0
+r_serials_from_presses "$artefacts/weston-play.trace"
 
 step "weston: the inventory's close button closes it; opened again, it is empty"
 w_fresh
