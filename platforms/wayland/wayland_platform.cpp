@@ -156,8 +156,37 @@ struct Window {
     bool unmaximize = false;
 };
 
+// One seat of the compositor's, with its own pointer and keyboard: each seat's pointer has its
+// own window under it and its own buttons, and its own cursor surface.
+struct Seat {
+    WaylandPlatform::Client* client = nullptr;
+    std::uint32_t name = 0; // in the registry
+    std::uint32_t version = 0;
+    wl_seat* seat = nullptr;
+    wl_pointer* pointer = nullptr;
+    wl_keyboard* keyboard = nullptr;
+    wl_surface* cursor_surface = nullptr;
+    std::string_view cursor_shape; // the pointer's picture now: a name in the cursor theme
+    Window* pointer_window = nullptr;
+    Window* keyboard_window = nullptr;
+    double pointer_x = 0; // logical pixels of pointer_window
+    double pointer_y = 0;
+    std::uint32_t pointer_enter_serial = 0;
+    // The serials of the last button press and the last key press, each with the window it
+    // went to. Compositors grant moves, resizes, menus and activation tokens only for the serial
+    // of a press on the surface that asks (mutter refuses a release's), so releases leave
+    // them alone.
+    std::uint32_t press_serial = 0;
+    Window* press_window = nullptr;
+    std::uint32_t key_serial = 0;
+    Window* key_window = nullptr;
+    std::int16_t buttons_held = 0;
+    std::int16_t shift = 0;
+};
+
 } // namespace wayland
 
+using wayland::Seat;
 using wayland::Window;
 
 struct WaylandPlatform::Client {
@@ -166,9 +195,8 @@ struct WaylandPlatform::Client {
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wm_base = nullptr;
-    wl_seat* seat = nullptr;
-    wl_pointer* pointer = nullptr;
-    wl_keyboard* keyboard = nullptr;
+    // Every seat: a second seat's pointer and keyboard reach the program as the first one's do.
+    std::vector<std::unique_ptr<Seat>> seats;
     zxdg_decoration_manager_v1* decorations = nullptr;
     wp_viewporter* viewporter = nullptr;
     zxdg_output_manager_v1* output_manager = nullptr;
@@ -178,8 +206,6 @@ struct WaylandPlatform::Client {
 
     wl_cursor_theme* cursor_theme = nullptr;
     wl_cursor* cursor = nullptr;
-    wl_surface* cursor_surface = nullptr;
-    std::string_view cursor_shape; // the pointer's picture now: a name in the cursor theme
     std::map<std::string_view, wl_cursor*> cursors;
 
     // The frames' text and icon, and their scale: the core's, but at least the buffer scale, so
@@ -203,15 +229,10 @@ struct WaylandPlatform::Client {
     PixelRect usable{};
     bool failed = false;
 
-    // The seat's state.
-    Window* pointer_window = nullptr;
-    Window* keyboard_window = nullptr;
-    double pointer_x = 0; // logical pixels of pointer_window
-    double pointer_y = 0;
-    std::uint32_t pointer_enter_serial = 0;
-    std::uint32_t last_serial = 0; // of the last press or key, for activating a window
-    std::int16_t buttons_held = 0;
-    std::int16_t shift = 0;
+    // The seat whose press or key came last, and which of the two it was: a request to bring a
+    // window to the front carries its serial.
+    Seat* last_input_seat = nullptr;
+    bool last_input_key = false;
     ClickCounter clicks;
 
     std::array<struct sigaction, quit_signals.size()> previous_actions{};
@@ -262,33 +283,36 @@ struct WaylandPlatform::Client {
         return nullptr;
     }
     void push(Input input) { queue.push_back(input); }
-    // Input at the pointer, in pixels of the window's client area.
-    Input pointer_input(Input::Kind kind) const {
+    // Input at the seat's pointer, in pixels of the window's client area.
+    Input pointer_input(const Seat& s, Input::Kind kind) const {
+        const Window* pointer_window = s.pointer_window;
         Input input;
         input.kind = kind;
         input.window = pointer_window->id;
         input.x =
-            to_screen(pointer_x) - (pointer_window->framed ? pointer_window->frame.client.x : 0);
+            to_screen(s.pointer_x) - (pointer_window->framed ? pointer_window->frame.client.x : 0);
         input.y =
-            to_screen(pointer_y) - (pointer_window->framed ? pointer_window->frame.client.y : 0);
-        input.buttons_held = buttons_held;
-        input.shift = shift;
+            to_screen(s.pointer_y) - (pointer_window->framed ? pointer_window->frame.client.y : 0);
+        input.buttons_held = s.buttons_held;
+        input.shift = s.shift;
         return input;
     }
 
-    void set_cursor(std::string_view shape = "left_ptr");
+    void set_cursor(Seat& s, std::string_view shape = "left_ptr");
     void apply_size(Window& w);
     void set_size_hints(Window& w);
     Canvas whole(Window& w);
     void put_on_screen(Window& w, std::span<const PixelRect> client_rects);
     void commit(Window& w);
-    void pointer_moved();
-    void pointer_button(int button, bool pressed, std::uint32_t serial);
-    void frame_action(Window& w, const FrameAction& action, std::uint32_t serial);
+    void pointer_moved(Seat& s);
+    void pointer_button(Seat& s, int button, bool pressed, std::uint32_t serial);
+    void frame_action(Seat& s, Window& w, const FrameAction& action);
+    void release(Seat& s);
     void allocate(Window& w);
     void free_buffers(Window& w);
     void destroy(Window& w);
     void activate(Window& w);
+    void remake(Window& w);
 };
 
 namespace {
@@ -461,34 +485,34 @@ const zxdg_output_v1_listener xdg_output_listener = {
 
 void pointer_enter(void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
                    wl_fixed_t y) {
-    auto* c = static_cast<Client*>(data);
-    c->pointer_enter_serial = serial;
-    c->pointer_window = c->window_of(surface);
-    c->pointer_x = wl_fixed_to_double(x);
-    c->pointer_y = wl_fixed_to_double(y);
-    c->cursor_shape = {};
-    c->pointer_moved();
+    auto* s = static_cast<Seat*>(data);
+    s->pointer_enter_serial = serial;
+    s->pointer_window = s->client->window_of(surface);
+    s->pointer_x = wl_fixed_to_double(x);
+    s->pointer_y = wl_fixed_to_double(y);
+    s->cursor_shape = {};
+    s->client->pointer_moved(*s);
 }
 void pointer_leave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
-    auto* c = static_cast<Client*>(data);
-    if (Window* w = c->pointer_window; w && w->framed)
-        c->frame_action(*w, w->frame_pointer.cancel(w->frame), 0);
-    if (c->pointer_window)
-        c->pointer_window->client_grab = false;
-    c->pointer_window = nullptr;
+    auto* s = static_cast<Seat*>(data);
+    if (Window* w = s->pointer_window; w && w->framed)
+        s->client->frame_action(*s, *w, w->frame_pointer.cancel(w->frame));
+    if (s->pointer_window)
+        s->pointer_window->client_grab = false;
+    s->pointer_window = nullptr;
 }
 void pointer_motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
-    auto* c = static_cast<Client*>(data);
-    c->pointer_x = wl_fixed_to_double(x);
-    c->pointer_y = wl_fixed_to_double(y);
-    c->pointer_moved();
+    auto* s = static_cast<Seat*>(data);
+    s->pointer_x = wl_fixed_to_double(x);
+    s->pointer_y = wl_fixed_to_double(y);
+    s->client->pointer_moved(*s);
 }
 void pointer_button(void* data, wl_pointer*, std::uint32_t serial, std::uint32_t,
                     std::uint32_t code, std::uint32_t state) {
-    auto* c = static_cast<Client*>(data);
+    auto* s = static_cast<Seat*>(data);
     const int button = wayland::button_for_code(code);
     if (button != 0)
-        c->pointer_button(button, state == WL_POINTER_BUTTON_STATE_PRESSED, serial);
+        s->client->pointer_button(*s, button, state == WL_POINTER_BUTTON_STATE_PRESSED, serial);
 }
 void pointer_axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
 void pointer_frame(void*, wl_pointer*) {}
@@ -508,28 +532,31 @@ void keyboard_keymap(void*, wl_keyboard*, std::uint32_t, std::int32_t fd, std::u
     close(fd);
 }
 void keyboard_enter(void* data, wl_keyboard*, std::uint32_t, wl_surface* surface, wl_array*) {
-    auto* c = static_cast<Client*>(data);
-    c->keyboard_window = c->window_of(surface);
-    if (c->keyboard_window)
-        c->push(Input{.kind = Input::Kind::focused, .window = c->keyboard_window->id});
+    auto* s = static_cast<Seat*>(data);
+    s->keyboard_window = s->client->window_of(surface);
+    if (s->keyboard_window)
+        s->client->push(Input{.kind = Input::Kind::focused, .window = s->keyboard_window->id});
 }
 void keyboard_leave(void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
-    static_cast<Client*>(data)->keyboard_window = nullptr;
+    static_cast<Seat*>(data)->keyboard_window = nullptr;
 }
 void keyboard_key(void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t code,
                   std::uint32_t state) {
-    auto* c = static_cast<Client*>(data);
-    if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !c->keyboard_window)
+    auto* s = static_cast<Seat*>(data);
+    if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !s->keyboard_window)
         return;
-    c->last_serial = serial;
-    c->push(Input{.kind = Input::Kind::key,
-                  .window = c->keyboard_window->id,
-                  .key = wayland::key_for_code(code),
-                  .shift = c->shift});
+    s->key_serial = serial;
+    s->key_window = s->keyboard_window;
+    s->client->last_input_seat = s;
+    s->client->last_input_key = true;
+    s->client->push(Input{.kind = Input::Kind::key,
+                          .window = s->keyboard_window->id,
+                          .key = wayland::key_for_code(code),
+                          .shift = s->shift});
 }
 void keyboard_modifiers(void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed,
                         std::uint32_t latched, std::uint32_t, std::uint32_t) {
-    static_cast<Client*>(data)->shift = wayland::shift_for_mods(depressed, latched);
+    static_cast<Seat*>(data)->shift = wayland::shift_for_mods(depressed, latched);
 }
 void keyboard_repeat(void*, wl_keyboard*, std::int32_t, std::int32_t) {}
 const wl_keyboard_listener keyboard_listener = {keyboard_keymap,    keyboard_enter,
@@ -537,22 +564,22 @@ const wl_keyboard_listener keyboard_listener = {keyboard_keymap,    keyboard_ent
                                                 keyboard_modifiers, keyboard_repeat};
 
 void seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
-    auto* c = static_cast<Client*>(data);
-    if ((caps & WL_SEAT_CAPABILITY_POINTER) && !c->pointer) {
-        c->pointer = wl_seat_get_pointer(seat);
-        wl_pointer_add_listener(c->pointer, &pointer_listener, c);
-    } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && c->pointer) {
-        wl_pointer_release(c->pointer);
-        c->pointer = nullptr;
-        c->pointer_window = nullptr;
+    auto* s = static_cast<Seat*>(data);
+    if ((caps & WL_SEAT_CAPABILITY_POINTER) && !s->pointer) {
+        s->pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(s->pointer, &pointer_listener, s);
+    } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && s->pointer) {
+        wl_pointer_release(s->pointer);
+        s->pointer = nullptr;
+        s->pointer_window = nullptr;
     }
-    if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !c->keyboard) {
-        c->keyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(c->keyboard, &keyboard_listener, c);
-    } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && c->keyboard) {
-        wl_keyboard_release(c->keyboard);
-        c->keyboard = nullptr;
-        c->keyboard_window = nullptr;
+    if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !s->keyboard) {
+        s->keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(s->keyboard, &keyboard_listener, s);
+    } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && s->keyboard) {
+        wl_keyboard_release(s->keyboard);
+        s->keyboard = nullptr;
+        s->keyboard_window = nullptr;
     }
 }
 void seat_name(void*, wl_seat*, const char*) {}
@@ -577,9 +604,13 @@ void registry_global(void* data, wl_registry* registry, std::uint32_t name, cons
     } else if (i == xdg_wm_base_interface.name && !c->wm_base) {
         c->wm_base = bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, version, 4);
         xdg_wm_base_add_listener(c->wm_base, &wm_base_listener, c);
-    } else if (i == wl_seat_interface.name && !c->seat) {
-        c->seat = bind<wl_seat>(registry, name, wl_seat_interface, version, 5);
-        wl_seat_add_listener(c->seat, &seat_listener, c);
+    } else if (i == wl_seat_interface.name) {
+        auto& s = c->seats.emplace_back(std::make_unique<Seat>());
+        s->client = c;
+        s->name = name;
+        s->version = std::min(version, 5u);
+        s->seat = bind<wl_seat>(registry, name, wl_seat_interface, version, 5);
+        wl_seat_add_listener(s->seat, &seat_listener, s.get());
     } else if (i == wl_output_interface.name) {
         c->outputs.reserve(16);
         if (c->outputs.size() == c->outputs.capacity())
@@ -606,7 +637,17 @@ void registry_global(void* data, wl_registry* registry, std::uint32_t name, cons
             bind<org_kde_plasma_shell>(registry, name, org_kde_plasma_shell_interface, version, 2);
     }
 }
-void registry_global_remove(void*, wl_registry*, std::uint32_t) {}
+// A seat that goes (its devices unplugged, or a seat removed from the desktop) is let go of.
+void registry_global_remove(void* data, wl_registry*, std::uint32_t name) {
+    auto* c = static_cast<Client*>(data);
+    for (auto at = c->seats.begin(); at != c->seats.end(); ++at) {
+        if ((*at)->name != name)
+            continue;
+        c->release(**at);
+        c->seats.erase(at);
+        return;
+    }
+}
 const wl_registry_listener registry_listener = {registry_global, registry_global_remove};
 
 // An activation token asked for to bring a window to the front: once it comes, the window is
@@ -807,30 +848,29 @@ void Client::load_cursor() {
     for (const char* name : {"left_ptr", "default", "arrow"})
         if ((cursor = wl_cursor_theme_get_cursor(cursor_theme, name)))
             break;
-    if (cursor)
-        cursor_surface = wl_compositor_create_surface(compositor);
 }
 
-// The cursor theme again at a new buffer scale, and the pointer's picture from it.
+// The cursor theme again at a new buffer scale, and each seat's pointer picture from it.
 void Client::reload_cursor() {
-    const std::string_view shape = cursor_shape;
     if (cursor_theme)
         wl_cursor_theme_destroy(cursor_theme);
-    if (cursor_surface)
-        wl_surface_destroy(cursor_surface);
     cursor_theme = nullptr;
     cursor = nullptr;
-    cursor_surface = nullptr;
     cursors.clear();
-    cursor_shape = {};
     load_cursor();
-    if (pointer_window)
-        set_cursor(shape.empty() ? "left_ptr" : shape);
+    for (auto& seat : seats) {
+        const std::string_view shape = seat->cursor_shape;
+        seat->cursor_shape = {};
+        if (seat->pointer_window)
+            set_cursor(*seat, shape.empty() ? "left_ptr" : shape);
+    }
 }
 
-void Client::set_cursor(std::string_view shape) {
-    if (!pointer || !cursor_theme || !cursor_surface || shape == cursor_shape)
+void Client::set_cursor(Seat& s, std::string_view shape) {
+    if (!s.pointer || !cursor_theme || !cursor || shape == s.cursor_shape)
         return;
+    if (!s.cursor_surface)
+        s.cursor_surface = wl_compositor_create_surface(compositor);
     wl_cursor* picture = cursor;
     if (shape != "left_ptr") {
         auto [at, added] = cursors.try_emplace(shape, nullptr);
@@ -845,92 +885,107 @@ void Client::set_cursor(std::string_view shape) {
     wl_buffer* buffer = wl_cursor_image_get_buffer(image);
     if (!buffer)
         return;
-    cursor_shape = shape;
-    wl_surface_set_buffer_scale(cursor_surface, buffer_scale);
-    wl_surface_attach(cursor_surface, buffer, 0, 0);
-    wl_surface_damage_buffer(cursor_surface, 0, 0, INT32_MAX, INT32_MAX);
-    wl_surface_commit(cursor_surface);
-    wl_pointer_set_cursor(pointer, pointer_enter_serial, cursor_surface,
-                          static_cast<std::int32_t>(image->hotspot_x) / buffer_scale,
-                          static_cast<std::int32_t>(image->hotspot_y) / buffer_scale);
+    s.cursor_shape = shape;
+    // A buffer's size must be a multiple of its surface's scale. The theme serves the size
+    // nearest the one asked for (64 for 72 at scale 3, where it has 48, 64 and 96): such a
+    // picture is given the largest scale, up to the buffer scale, that divides it, and is drawn
+    // that much larger.
+    int scale = buffer_scale;
+    while (scale > 1 && (image->width % scale != 0 || image->height % scale != 0))
+        --scale;
+    wl_surface_set_buffer_scale(s.cursor_surface, scale);
+    wl_surface_attach(s.cursor_surface, buffer, 0, 0);
+    wl_surface_damage_buffer(s.cursor_surface, 0, 0, INT32_MAX, INT32_MAX);
+    wl_surface_commit(s.cursor_surface);
+    wl_pointer_set_cursor(s.pointer, s.pointer_enter_serial, s.cursor_surface,
+                          static_cast<std::int32_t>(image->hotspot_x) / scale,
+                          static_cast<std::int32_t>(image->hotspot_y) / scale);
 }
 
 // The pointer moved over its window (or entered it): the core hears of it over the client area,
 // and while a press there holds it; a frame button held takes it wherever it goes.
-void Client::pointer_moved() {
-    Window* w = pointer_window;
+void Client::pointer_moved(Seat& s) {
+    Window* w = s.pointer_window;
     if (!w) {
-        set_cursor();
+        set_cursor(s);
         return;
     }
     if (w->framed) {
-        const int x = to_screen(pointer_x), y = to_screen(pointer_y);
+        const int x = to_screen(s.pointer_x), y = to_screen(s.pointer_y);
         if (w->frame_pointer.holding()) {
-            frame_action(*w, w->frame_pointer.motion(w->frame, x, y), 0);
+            frame_action(s, *w, w->frame_pointer.motion(w->frame, x, y));
             return;
         }
         const FramePart part = w->frame.hit(x, y);
-        set_cursor(w->client_grab ? "left_ptr" : cursor_name(part));
+        set_cursor(s, w->client_grab ? "left_ptr" : cursor_name(part));
         if (part != FramePart::client && !w->client_grab)
             return;
     } else {
-        set_cursor();
+        set_cursor(s);
     }
-    push(pointer_input(Input::Kind::motion));
+    push(pointer_input(s, Input::Kind::motion));
 }
 
-void Client::pointer_button(int button, bool pressed, std::uint32_t serial) {
+void Client::pointer_button(Seat& s, int button, bool pressed, std::uint32_t serial) {
     // As on the other platforms, the held buttons include the one that just went down.
     if (pressed)
-        buttons_held |= wayland::held_bit(button);
+        s.buttons_held |= wayland::held_bit(button);
     else
-        buttons_held &= static_cast<std::int16_t>(~wayland::held_bit(button));
-    Window* w = pointer_window;
+        s.buttons_held &= static_cast<std::int16_t>(~wayland::held_bit(button));
+    Window* w = s.pointer_window;
     if (!w)
         return;
-    last_serial = serial;
-    const int lx = static_cast<int>(std::floor(pointer_x));
-    const int ly = static_cast<int>(std::floor(pointer_y));
+    if (pressed) {
+        s.press_serial = serial;
+        s.press_window = w;
+        last_input_seat = &s;
+        last_input_key = false;
+    }
+    const int lx = static_cast<int>(std::floor(s.pointer_x));
+    const int ly = static_cast<int>(std::floor(s.pointer_y));
     const int count = pressed ? clicks.press(w->id, button, lx, ly, now()) : 1;
     if (w->framed) {
-        const int x = to_screen(pointer_x), y = to_screen(pointer_y);
+        const int x = to_screen(s.pointer_x), y = to_screen(s.pointer_y);
         const bool on_client = w->frame.hit(x, y) == FramePart::client;
         if (w->frame_pointer.holding() || (!on_client && !w->client_grab)) {
             if (pressed)
-                frame_action(*w, w->frame_pointer.press(w->frame, x, y, button, count), serial);
+                frame_action(s, *w, w->frame_pointer.press(w->frame, x, y, button, count));
             else
-                frame_action(*w, w->frame_pointer.release(w->frame, x, y, button), serial);
+                frame_action(s, *w, w->frame_pointer.release(w->frame, x, y, button));
             return;
         }
-        w->client_grab = buttons_held != 0;
+        w->client_grab = s.buttons_held != 0;
     }
-    Input input = pointer_input(pressed ? Input::Kind::press : Input::Kind::release);
+    Input input = pointer_input(s, pressed ? Input::Kind::press : Input::Kind::release);
     input.button = button;
     input.clicks = count;
     push(input);
 }
 
-// What a press or release on the frame does: the compositor moves and resizes the window, the
-// buttons minimize, maximize and close it.
-void Client::frame_action(Window& w, const FrameAction& action, std::uint32_t serial) {
+// What a press, drag or release on the frame does: the compositor moves and resizes the window,
+// the buttons minimize, maximize and close it. The compositor's own moves, resizes and menu
+// start from the seat's press on this window (a drag starts one after its press, with no serial
+// of its own); with none there, nothing is asked.
+void Client::frame_action(Seat& s, Window& w, const FrameAction& action) {
     if (!action.repaint.empty())
         w.frame_dirty = true;
+    const std::uint32_t serial = s.press_window == &w ? s.press_serial : 0;
     switch (action.kind) {
     case FrameAction::Kind::none:
         break;
     case FrameAction::Kind::move:
-        if (seat)
-            xdg_toplevel_move(w.toplevel, seat, serial);
+        if (serial)
+            xdg_toplevel_move(w.toplevel, s.seat, serial);
         break;
     case FrameAction::Kind::resize:
-        if (seat)
-            xdg_toplevel_resize(w.toplevel, seat, serial, action.edges);
+        if (serial)
+            xdg_toplevel_resize(w.toplevel, s.seat, serial, action.edges);
         break;
     case FrameAction::Kind::window_menu:
-        if (seat)
-            xdg_toplevel_show_window_menu(w.toplevel, seat, serial,
-                                          static_cast<std::int32_t>(pointer_x),
-                                          static_cast<std::int32_t>(pointer_y));
+        if (serial)
+            xdg_toplevel_show_window_menu(w.toplevel, s.seat, serial,
+                                          static_cast<std::int32_t>(s.pointer_x),
+                                          static_cast<std::int32_t>(s.pointer_y));
         break;
     case FrameAction::Kind::minimize:
         xdg_toplevel_set_minimized(w.toplevel);
@@ -951,16 +1006,10 @@ void Client::frame_action(Window& w, const FrameAction& action, std::uint32_t se
 Client::~Client() {
     for (Window& w : windows)
         destroy(w);
-    if (cursor_surface)
-        wl_surface_destroy(cursor_surface);
+    for (auto& s : seats)
+        release(*s);
     if (cursor_theme)
         wl_cursor_theme_destroy(cursor_theme);
-    if (pointer)
-        wl_pointer_release(pointer);
-    if (keyboard)
-        wl_keyboard_release(keyboard);
-    if (seat)
-        wl_seat_release(seat);
     for (Output& o : outputs) {
         if (o.xdg_output)
             zxdg_output_v1_destroy(o.xdg_output);
@@ -1197,10 +1246,16 @@ void Client::destroy(Window& w) {
         xdg_surface_destroy(w.xsurface);
     if (w.surface)
         wl_surface_destroy(w.surface);
-    if (pointer_window == &w)
-        pointer_window = nullptr;
-    if (keyboard_window == &w)
-        keyboard_window = nullptr;
+    for (auto& s : seats) {
+        if (s->pointer_window == &w)
+            s->pointer_window = nullptr;
+        if (s->keyboard_window == &w)
+            s->keyboard_window = nullptr;
+        if (s->press_window == &w)
+            s->press_window = nullptr;
+        if (s->key_window == &w)
+            s->key_window = nullptr;
+    }
     const Toplevel id = w.id;
     std::erase_if(queue, [id](const Input& input) {
         return input.window == id && input.kind != Input::Kind::quit;
@@ -1209,9 +1264,30 @@ void Client::destroy(Window& w) {
     w = Window{};
 }
 
-// Brings a shown window to the front where the compositor lets clients ask for that (xdg
-// activation, with the serial of the input that asked for it); elsewhere the compositor's own
-// order stands, and the message window, a child of the scene, is kept above it there.
+// A seat's devices and objects, let go of (in the order their versions allow).
+void Client::release(Seat& s) {
+    if (s.pointer)
+        s.version >= WL_POINTER_RELEASE_SINCE_VERSION ? wl_pointer_release(s.pointer)
+                                                      : wl_pointer_destroy(s.pointer);
+    if (s.keyboard)
+        s.version >= WL_KEYBOARD_RELEASE_SINCE_VERSION ? wl_keyboard_release(s.keyboard)
+                                                       : wl_keyboard_destroy(s.keyboard);
+    if (s.cursor_surface)
+        wl_surface_destroy(s.cursor_surface);
+    if (s.seat)
+        s.version >= WL_SEAT_RELEASE_SINCE_VERSION ? wl_seat_release(s.seat)
+                                                   : wl_seat_destroy(s.seat);
+    if (last_input_seat == &s)
+        last_input_seat = nullptr;
+    s = Seat{};
+}
+
+// Brings a shown window to the front where the compositor lets clients ask for that: an xdg
+// activation token asked for with the serial of the press (or key) that asked for it, on the
+// surface that had it. mutter grants a token that raises only for a press's serial on that
+// surface; KWin and sway take it too. A window destroyed since gives no serial: the token then
+// asks without one, and the compositor may only mark the window as wanting attention.
+// (Where no activation is offered, show_window maps the inventory again instead.)
 void Client::activate(Window& w) {
     if (!activation || !w.surface)
         return;
@@ -1221,12 +1297,51 @@ void Client::activate(Window& w) {
     xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(activation);
     pending = token;
     xdg_activation_token_v1_add_listener(token, &activation_listener, this);
-    if (seat && last_serial)
-        xdg_activation_token_v1_set_serial(token, last_serial, seat);
-    if (keyboard_window && keyboard_window->surface)
-        xdg_activation_token_v1_set_surface(token, keyboard_window->surface);
+    if (const Seat* s = last_input_seat) {
+        const Window* on = last_input_key ? s->key_window : s->press_window;
+        const std::uint32_t serial = last_input_key ? s->key_serial : s->press_serial;
+        if (on && on->surface && serial) {
+            xdg_activation_token_v1_set_serial(token, serial, s->seat);
+            xdg_activation_token_v1_set_surface(token, on->surface);
+        }
+    }
     xdg_activation_token_v1_set_app_id(token, app_id);
     xdg_activation_token_v1_commit(token);
+}
+
+// Takes a shown window off the screen and makes it a new toplevel on the same surface, as
+// create_window made it, to be shown again by a first commit. (A buffer of nothing unmaps a
+// toplevel too, but weston 10 sends no new configure after it, and the window would never come
+// back.)
+void Client::remake(Window& w) {
+    wl_surface_attach(w.surface, nullptr, 0, 0);
+    wl_surface_commit(w.surface);
+    w.configured = false;
+    w.client_grab = false;
+    for (auto& s : seats)
+        if (s->pointer_window == &w)
+            frame_action(*s, w, w.frame_pointer.cancel(w.frame));
+    if (w.decoration)
+        zxdg_toplevel_decoration_v1_destroy(w.decoration);
+    xdg_toplevel_destroy(w.toplevel);
+    xdg_surface_destroy(w.xsurface);
+    w.xsurface = xdg_wm_base_get_xdg_surface(wm_base, w.surface);
+    xdg_surface_add_listener(w.xsurface, &xsurface_listener, &w);
+    w.toplevel = xdg_surface_get_toplevel(w.xsurface);
+    xdg_toplevel_add_listener(w.toplevel, &toplevel_listener, &w);
+    xdg_toplevel_set_title(w.toplevel, w.title.c_str());
+    xdg_toplevel_set_app_id(w.toplevel, app_id);
+    w.decoration = nullptr;
+    if (decorations) {
+        w.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorations, w.toplevel);
+        zxdg_toplevel_decoration_v1_add_listener(w.decoration, &decoration_listener, &w);
+        zxdg_toplevel_decoration_v1_set_mode(w.decoration,
+                                             ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
+    set_size_hints(w);
+    if (w.maximized)
+        xdg_toplevel_set_maximized(w.toplevel);
+    w.frame_dirty = true;
 }
 
 // ---- the platform ----------------------------------------------------------------------------
@@ -1311,10 +1426,20 @@ void WaylandPlatform::show_window(Toplevel id) {
     Window& w = m->windows.at(id.index());
     if (!w.exists)
         return;
-    if (w.shown) {
+    // Show of a shown window brings it to the front. Where the compositor offers activation,
+    // it is asked for (see activate). Where it offers none (weston 10), nothing else a client
+    // can ask for raises a window or brings a minimized one back, and weston has no task bar to
+    // bring it back by: the inventory, an ordinary window with no parent, is taken off the
+    // screen and mapped again as a new toplevel, which the compositor shows in front and gives
+    // the focus (at a place it chooses again). The message window, a child of the scene, is
+    // kept above it by the compositor, and is left as it is.
+    const bool remap = w.shown && !m->activation && w.kind == WindowKind::inventory;
+    if (w.shown && !remap) {
         m->activate(w);
         return;
     }
+    if (remap)
+        m->remake(w);
     w.shown = true;
     // The first commit, with no buffer, asks the compositor for the window's size; the first
     // buffer may only follow its answer.
@@ -1328,6 +1453,9 @@ void WaylandPlatform::show_window(Toplevel id) {
                      "answer\n",
                      w.title.c_str(), display_name().c_str());
         m->failed = true;
+    } else if (remap) {
+        // The new mapping starts with nothing on screen: the whole window is drawn again.
+        m->push(Input{.kind = Input::Kind::exposed, .window = w.id});
     }
 }
 

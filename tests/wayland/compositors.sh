@@ -1,10 +1,11 @@
 # Helpers for driving real Wayland compositors from bash, each nested in a private Xvfb: weston
-# (x11 backend), sway (wlroots' x11 backend, pixman renderer) and KWin (--x11-display). Source tests/x11/xsession.sh
+# (x11 backend), sway (wlroots' x11 backend, pixman renderer), KWin (--x11-display) and mutter
+# (--nested, with no X11 of its own). Source tests/x11/xsession.sh
 # first; x_stop (run on EXIT) ends the compositor and everything started here.
 #
 # After c_start: WAYLAND_DISPLAY and XDG_RUNTIME_DIR are exported, DISPLAY is the Xvfb (xdotool
 # on it drives the compositor's pointer and keyboard), C_XWAYLAND is the compositor's Xwayland
-# display, C_KIND is weston, sway or kwin, C_SCALE the output scale and C_W x C_H the output's size in
+# display, C_KIND is weston, sway, kwin or mutter, C_SCALE the output scale and C_W x C_H the output's size in
 # pixels. Clients started with c_launch run as the user the compositor runs as.
 
 C_KIND="" C_SCALE=1 C_W=0 C_H=0 C_XWAYLAND="" C_SELKA=""
@@ -44,14 +45,16 @@ c_pointer_in() {
     sleep 0.05
 }
 
-# c_start weston|sway|kwin WIDTH HEIGHT [SCALE] [SWAY_CONFIG_LINES]: the compositor with one
-# output of WIDTH x HEIGHT pixels at the integer SCALE (1) (under sway, C_OUTPUTS of them, X11-1
-# and on, all in the Xvfb's top left corner, the last on top), and Xwayland (not for KWin, which
-# runs under a session bus of its own). sway refuses to run as root, so under root it runs as
+# c_start weston|sway|kwin|mutter WIDTH HEIGHT [SCALE] [SWAY_CONFIG_LINES]: the compositor with
+# one output of WIDTH x HEIGHT pixels at the integer SCALE (1) (under sway, C_OUTPUTS of them,
+# X11-1 and on, all in the Xvfb's top left corner, the last on top), and Xwayland (not for KWin
+# and mutter, which run under a session bus of their own; mutter at scale 1 only). sway refuses
+# to run as root, so under root it runs as
 # nobody, who then owns the runtime directory; its Xwayland serves only that user, so the clients
 # run as nobody too: where nobody cannot run the program `selka` names, `selka` becomes a copy in
 # the session's folder that nobody can run, and C_SELKA the program itself. The extra lines go
-# into sway's configuration.
+# into sway's configuration; with C_SWAY_DEBUG set, sway writes its debug log (where wlroots tells
+# of a client's faults).
 c_start() {
     C_KIND=$1 C_W=$2 C_H=$3 C_SCALE=${4:-1}
     c_xvfb "$C_W" "$C_H"
@@ -88,7 +91,7 @@ ${5:-}
 EOF
         chmod 644 "$X_TMP/sway.conf"
         setsid "${C_AS[@]}" env WLR_BACKENDS=x11 WLR_RENDERER=pixman WLR_X11_OUTPUTS="${C_OUTPUTS:-1}" \
-            WAYLAND_DISPLAY= sway -c "$X_TMP/sway.conf" >"$X_TMP/compositor.log" 2>&1 &
+            WAYLAND_DISPLAY= sway ${C_SWAY_DEBUG:+-d} -c "$X_TMP/sway.conf" >"$X_TMP/compositor.log" 2>&1 &
         X_PIDS+=($!)
         x_wait 10 eval 'ls "$XDG_RUNTIME_DIR"/wayland-* >/dev/null 2>&1' || c_die "sway did not start"
         WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-? | head -n1)")
@@ -126,6 +129,21 @@ EOF
         # Its output window, black until a client shows.
         x_wait 10 eval 'xwininfo -root -tree | grep -q "${C_W}x$C_H+"' || c_die "KWin opened no output window"
         ;;
+    mutter)
+        # Nested, its output a window at the Xvfb's top left. It passes no pointer motion to its
+        # clients until it has seen a button press: one click on the empty desktop.
+        C_AS=()
+        ((C_SCALE == 1)) || x_die "mutter runs here at scale 1 only"
+        setsid env MUTTER_DEBUG_DUMMY_MODE_SPECS="${C_W}x$C_H" dbus-run-session -- mutter \
+            --nested --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" \
+            >"$X_TMP/compositor.log" 2>&1 &
+        X_PIDS+=($!)
+        x_wait 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || c_die "mutter did not start"
+        x_wait 10 eval 'xwininfo -root -tree | grep -q "${C_W}x$C_H+0+0"' || c_die "mutter opened no output window"
+        c_pointer_in
+        xdotool mousemove $((C_W - 4)) $((C_H - 4)) click 1
+        sleep 0.1
+        ;;
     *) x_die "no such compositor: $C_KIND" ;;
     esac
     c_pointer_in
@@ -147,13 +165,13 @@ c_launch() {
 }
 
 # c_shot FILE: a screenshot of the output, in its pixels: grim under sway (of the output
-# C_GRIM_OUTPUT names, where sway has several), the Xvfb's root under weston and KWin (their window
-# lies at the top left); the whole screen on a plain X display.
+# C_GRIM_OUTPUT names, where sway has several), the Xvfb's root under weston, KWin and mutter
+# (their window lies at the top left); the whole screen on a plain X display.
 c_shot() {
     if [[ $C_KIND == sway ]]; then
         "${C_AS[@]}" env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY="$WAYLAND_DISPLAY" \
             grim ${C_GRIM_OUTPUT:+-o "$C_GRIM_OUTPUT"} - >"$1.tmp" && mv "$1.tmp" "$1"
-    elif [[ $C_KIND == weston || $C_KIND == kwin ]]; then
+    elif [[ $C_KIND == weston || $C_KIND == kwin || $C_KIND == mutter ]]; then
         import -window root -crop "${C_W}x$C_H+0+0" +repage "$1"
     else
         x_shot "$1"

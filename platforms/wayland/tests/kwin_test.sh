@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Plays the real Selka as a native Wayland client under KWin 5.27, nested in a private Xvfb and
-# driven by xdotool: the whole road, with KWin's own frames, and the message window still on top
-# after a click on the scene (KWin raises a clicked window over any other that is not its
-# child); the scene kept off the task bar (KWin's own word on it, through its scripting); and,
-# with Selka's desktop entry and icons installed, the program's icon on the inventory's title bar.
-# Screenshots go to ARTEFACT_DIR/kwin-*.png.
+# driven by xdotool: the whole road, with KWin's own frames; Inventory bringing the inventory to
+# the front again after a click on the scene; the message window still on top after a click on
+# the scene (KWin raises a clicked window over any other that is not its child); the scene kept
+# off the task bar (KWin's own word on it, through its scripting); and, with Selka's desktop entry
+# and icons installed, the program's icon on the inventory's title bar. Screenshots go to
+# ARTEFACT_DIR/kwin-*.png, the protocol trace (WAYLAND_DEBUG=1) to ARTEFACT_DIR/kwin-*.trace.
 #
 # Usage: kwin_test.sh SELKA_BINARY ARTEFACT_DIR
 set -euo pipefail
@@ -13,11 +14,12 @@ usage="usage: kwin_test.sh SELKA_BINARY ARTEFACT_DIR"
 selka=$(realpath "${1:?$usage}")
 artefacts=$(realpath -m "${2:?$usage}")
 mkdir -p "$artefacts"
-rm -f "$artefacts"/kwin-*.png
+rm -f "$artefacts"/kwin-*.png "$artefacts"/kwin-*.trace
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../../../tests/x11/xsession.sh"
 source "$here/../../../tests/wayland/compositors.sh"
 source "$here/road.sh"
+R_TRACE=1
 
 # The board's colour, and where the board's bounding box lies in the inventory's client area.
 board_color="#000080"
@@ -28,6 +30,12 @@ board_at=(15 29)
 k_box() {
     c_changed_box "$1" "$2" "${3:-}" "${remark[@]}" "${hover[@]}" \
         "${inventory_label[0]}" "${inventory_label[1]}" $((inventory_label[2] + 32)) $((inventory_label[3] + 32))
+}
+# k_find FILE: sets IX IY to the inventory's client area, told by the board in it.
+k_find() {
+    local box
+    read -r -a box < <(k_box "$X_TMP/before-inventory.png" "$1" "$board_color") || return 1
+    IX=$((box[0] - board_at[0])) IY=$((box[1] - board_at[1]))
 }
 
 # k_windows: a line "TITLE SKIP_TASKBAR" (true or false) for each window KWin manages, from a
@@ -85,6 +93,11 @@ echo "$windows"
 grep -qx "Form1 true" <<<"$windows" || r_fail "KWin lists the scene on the task bar"
 grep -qx "Inventory false" <<<"$windows" || r_fail "KWin keeps the inventory off the task bar"
 
+step "KWin: click the scene, then Inventory: the inventory in front again with the board"
+IX=$ix IY=$iy
+r_bring_back kwin-03a 0 0 900 650 k_find 1
+ix=$IX iy=$IY
+
 step "KWin: click the board in the inventory: the ride, then the message window"
 r_click_item "$ix" "$iy" 1
 sleep 1.2
@@ -109,6 +122,7 @@ r_on_top_after_click 60 60 "$artefacts/kwin-05-message.png" "$artefacts/kwin-06-
 step "KWin: Return dismisses it: status 0"
 xdotool key Return
 r_end 0
+r_serials_from_presses "$artefacts/kwin-play.trace"
 x_stop
 
 step "KWin, with the desktop entry and icons installed: the program's icon on the inventory's title bar"

@@ -12,13 +12,21 @@ inventory_label=(536 456 105 25) # Label2
 item=(8 16 86 54)                # Image1 of the inventory, in its client area
 picture=(0 0 640 480)            # the scene's picture, with the man, the board and the labels
 back_color="#C0C0C0"
+board_color="#000080"
 
 step() { echo "--- $*"; }
-selka_log=""
+selka_log="" selka_name=""
+# With R_TRACE=1, Selka runs with WAYLAND_DEBUG=1: its protocol trace (on stderr) is kept as
+# ARTEFACTS/NAME.trace, and left out of the check that it wrote nothing else.
+R_TRACE=0
+r_keep_trace() {
+    ((R_TRACE)) && [[ -f "$selka_log.err" ]] || return 0
+    grep -E '^\[' "$selka_log.err" >"$artefacts/$selka_name.trace" || true
+}
 # r_fail MESSAGE: fails with the last screenshot taken kept, and what Selka wrote.
 r_fail() {
     [[ -f "$X_TMP/poll.png" ]] && cp "$X_TMP/poll.png" "$artefacts/${C_KIND:-x11}-failure.png"
-    [[ -n "${r_trace:-}" && -f "$selka_log.err" ]] && cp "$selka_log.err" "$r_trace"
+    r_keep_trace
     local output=""
     [[ -n "$selka_log" && -f "$selka_log.err" ]] && output="; stderr: $(head -c 2000 "$selka_log.err")"
     c_die "$*$output"
@@ -50,12 +58,23 @@ r_click_scene() { r_click_at $(r_at "$1" "$2" "$3" "$4") "${5:-1}"; }
 
 # r_start NAME: starts Selka as a native Wayland client, its output in $X_TMP/selka-NAME.*.
 r_start() {
-    selka_log="$X_TMP/selka-$1"
-    c_launch "$selka_log" native "$selka"
+    selka_log="$X_TMP/selka-$1" selka_name=$1
+    local trace=()
+    ((R_TRACE)) && trace=(env WAYLAND_DEBUG=1)
+    c_launch "$selka_log" native "${trace[@]}" "$selka"
 }
 
-# r_end STATUS: waits for Selka to end with STATUS (and with nothing on stderr for 0).
-r_end() { x_ended "$1" "$selka_log" || r_fail "$X_END_WHY"; }
+# r_end STATUS: waits for Selka to end with STATUS (and with nothing on stderr for 0, the trace
+# left out).
+r_end() {
+    if ((R_TRACE)); then
+        x_wait 5 eval '! x_running' || r_fail "Selka is still running"
+        r_keep_trace
+        grep -v -E '^\[' "$selka_log.err" >"$selka_log.own" || true
+        mv "$selka_log.own" "$selka_log.err"
+    fi
+    x_ended "$1" "$selka_log" || r_fail "$X_END_WHY"
+}
 
 # r_one_thread: fails unless Selka runs one thread in all.
 r_one_thread() {
@@ -148,18 +167,51 @@ r_label_diff() {
     compare -metric AE "$X_TMP/label-a.png" "$X_TMP/label-b.png" null: 2>&1 || true
 }
 
-# r_start_traced NAME: as r_start, with the run's protocol trace (WAYLAND_DEBUG=1) kept as
-# $artefacts/NAME.trace once it has ended (r_end), and Selka's other output judged without it.
-r_trace=""
-r_start_traced() {
-    selka_log="$X_TMP/selka-$1"
-    r_trace="$artefacts/$1.trace"
-    c_launch "$selka_log" native env WAYLAND_DEBUG=1 "$selka"
+# r_bring_back NAME OX OY SX SY FIND BEHIND: with the inventory open with the board, its client
+# area at IX,IY, and the scene's client origin at OX,OY: a click on the scene at SX,SY (the
+# inventory falls behind it where BEHIND is 1; sway keeps a floating window over the tiled
+# scene), then a click on Inventory: the inventory is in front again with the board, wherever the
+# compositor shows it now (FIND FILE sets IX IY from a screenshot, or fails). Screenshots go to
+# NAME-behind.png and NAME-front.png.
+r_bring_back() {
+    local name=$1 ox=$2 oy=$3 sx=$4 sy=$5 find=$6 behind=$7
+    r_click_at "$sx" "$sy"
+    sleep 0.3
+    if ((behind)); then
+        x_wait 3 eval 'c_shot "$X_TMP/poll.png"; ! r_shows_board "$X_TMP/poll.png" "$IX" "$IY"' ||
+            r_fail "the inventory did not fall behind the scene after a click on it"
+    fi
+    sleep 0.3
+    c_shot "$artefacts/$name-behind.png"
+    r_click_scene "$ox" "$oy" 1 inventory_label
+    x_wait 3 eval 'c_shot "$X_TMP/poll.png"; "$find" "$X_TMP/poll.png" && r_shows_board "$X_TMP/poll.png" "$IX" "$IY"' ||
+        r_fail "Inventory did not bring the inventory to the front with the board"
+    sleep 0.3
+    c_shot "$artefacts/$name-front.png"
+    "$find" "$artefacts/$name-front.png" || r_fail "the inventory went away"
+    r_shows_board "$artefacts/$name-front.png" "$IX" "$IY" || r_fail "the inventory is not in front with the board"
 }
-# r_end_traced STATUS: as r_end, for a run started by r_start_traced.
-r_end_traced() {
-    x_wait 5 eval '! x_running' || true
-    mv "$selka_log.err" "$r_trace"
-    grep -v '^\[' "$r_trace" >"$selka_log.err" || true
-    r_end "$1"
+
+# r_shows_board FILE IX IY: whether the inventory with its client area at IX,IY is on top there
+# with the board in its item: the board's colour and the back colour round it, at scale 1.
+r_shows_board() {
+    local board back
+    board=$(c_count "$1" $(($2 + item[0])) $(($3 + item[1])) "${item[2]}" "${item[3]}" "$board_color")
+    back=$(c_count "$1" $(($2 + item[0])) $(($3 + item[1])) "${item[2]}" "${item[3]}" "$back_color")
+    ((board > 500 && back > item[2] * item[3] / 3))
+}
+
+# r_serials_from_presses TRACE: fails unless the trace asks for a move, resize, window menu or
+# activation token at least once, and each of them carries the serial of a button or key press
+# (never a release's, which mutter refuses).
+r_serials_from_presses() {
+    local presses used serial
+    presses=$(grep -oE 'wl_(pointer@[0-9]+[.]button|keyboard@[0-9]+[.]key)[(][0-9]+, [0-9]+, [0-9]+, 1[)]' "$1" |
+        sed -E 's/.*[(]([0-9]+),.*/\1/' | sort -u)
+    used=$(grep -E '^\[.*\] +-> ' "$1" | grep -oE '[.](move|resize|show_window_menu)[(]wl_seat@[0-9]+, [0-9]+|[.]set_serial[(][0-9]+' |
+        grep -oE '[0-9]+$' || true)
+    [[ -n $used ]] || r_fail "$(basename "$1"): no move, resize, menu or activation asked for"
+    for serial in $used; do
+        grep -qx "$serial" <<<"$presses" || r_fail "$(basename "$1"): serial $serial is not a press's"
+    done
 }

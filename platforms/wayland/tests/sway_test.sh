@@ -2,12 +2,14 @@
 # Plays the real Selka as a native Wayland client under sway 1.7, nested in a private Xvfb and
 # driven by xdotool, with the inventory floated by the window rule the README gives. Checks the
 # whole road; that the inventory floats and the scene keeps its size; that the message window
-# floats over the scene and stays on top after a click on it; that hovering back and forth makes
-# at most one commit for each frame callback (its protocol trace in ARTEFACT_DIR/sway-hover.trace);
-# both orders of closing the windows; at output scale 2, that the labels are set sharp: pixel for
-# pixel as on an X11 desktop at Xft.dpi 192; and that the scene moved to a second output at scale 2
-# follows it there. Screenshots (grim) go to ARTEFACT_DIR/sway-*.png, the last case's protocol
-# trace to ARTEFACT_DIR/sway-second-output.trace.
+# floats over the scene and stays on top after a click on it; that Inventory brings the
+# inventory to the front after a click on the scene; that hovering back and forth makes at most
+# one commit for each frame callback; both orders of closing the windows; that a second seat's
+# pointer reaches the program; at output scale 2, that the labels are set sharp: pixel for pixel
+# as on an X11 desktop at Xft.dpi 192; that the scene moved to a second output at scale 2 follows
+# it there; and at scale 3, that the cursor is one sway takes without a complaint. Screenshots
+# (grim) go to ARTEFACT_DIR/sway-*.png, the protocol traces (WAYLAND_DEBUG=1) to
+# ARTEFACT_DIR/sway-*.trace.
 #
 # Usage: sway_test.sh SELKA_BINARY ARTEFACT_DIR
 set -euo pipefail
@@ -16,11 +18,12 @@ usage="usage: sway_test.sh SELKA_BINARY ARTEFACT_DIR"
 selka=$(realpath "${1:?$usage}")
 artefacts=$(realpath -m "${2:?$usage}")
 mkdir -p "$artefacts"
-rm -f "$artefacts"/sway-*.png
+rm -f "$artefacts"/sway-*.png "$artefacts"/sway-*.trace
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../../../tests/x11/xsession.sh"
 source "$here/../../../tests/wayland/compositors.sh"
 source "$here/road.sh"
+R_TRACE=1
 
 # The rules the README gives sway's players: the inventory floats over the scene, and the scene,
 # tiled like every window without a parent, loses the title bar sway gives tiled windows.
@@ -33,6 +36,12 @@ sway_placed() {
     local title=$1 last="" now=""
     x_wait 5 eval 'last=$now; sleep 0.1; now=$(c_sway_window "$title") && [[ "$now" == "$last" ]]' || return 1
     echo "$now"
+}
+# sway_find FILE: sets IX IY to the inventory's client area (FILE is not needed: sway tells).
+sway_find() {
+    local inv
+    read -r -a inv < <(sway_placed Inventory) || return 1
+    IX=${inv[0]} IY=${inv[1]}
 }
 # sway_scene: sets SCENE to the scene's content (x y w h floating).
 sway_scene() { read -r -a SCENE < <(sway_placed Form1) || r_fail "no scene window, or sway does not stop placing it"; }
@@ -61,6 +70,11 @@ c_shot "$artefacts/sway-03-inventory.png"
 x_wait 2 eval '(($(c_shot "$X_TMP/poll.png"; r_item_pixels "$X_TMP/poll.png" "$ix" "$iy" 1) > 1000))' ||
     r_fail "the board is not in the inventory"
 
+step "sway: click the scene, then Inventory: the inventory in front with the board"
+IX=$ix IY=$iy
+r_bring_back sway-03a "$ox" "$oy" 900 650 sway_find 0
+ix=$IX iy=$IY
+
 step "sway: click the board in the inventory: the ride, then the message window over the scene"
 r_click_item "$ix" "$iy" 1
 sleep 1.2
@@ -80,10 +94,11 @@ r_on_top_after_click $((ox + 60)) $((oy + 60)) "$artefacts/sway-05-message.png" 
 step "sway: Return dismisses it: status 0"
 xdotool key Return
 r_end 0
+r_serials_from_presses "$artefacts/sway-play.trace"
 
 step "sway: hovering back and forth: at most one commit for each frame callback"
 water=(300 300 10 10) # Image2, off the hover label
-r_start_traced sway-hover
+r_start sway-hover
 sway_scene
 read -r ox oy sw sh _ <<<"${SCENE[*]}"
 r_check_scene "$ox" "$oy" "$sw" "$sh" 1
@@ -95,9 +110,9 @@ xdotool "${moves[@]}"
 sleep 0.5
 c_shot "$artefacts/sway-hover.png"
 kill -TERM "$X_PID"
-r_end_traced 0
-echo "$(grep -c 'wl_pointer@[0-9]*\.motion(' "$r_trace") pointer motions"
-awk -f "$here/paced.awk" "$r_trace" || r_fail "drawing while hovering is not paced by frame callbacks"
+r_end 0
+echo "$(grep -c 'wl_pointer@[0-9]*\.motion(' "$artefacts/sway-hover.trace") pointer motions"
+awk -f "$here/paced.awk" "$artefacts/sway-hover.trace" || r_fail "drawing while hovering is not paced by frame callbacks"
 
 # sway_close FIRST SECOND: a new run with the inventory open; the window titled FIRST is closed
 # and the program goes on, then SECOND: the program ends with its last window.
@@ -118,6 +133,24 @@ sway_close() {
 }
 sway_close Inventory Form1
 sway_close Form1 Inventory
+x_stop
+
+step "sway with every input device on a second seat: its pointer reaches the program"
+c_start sway 1024 768 1 "$rules
+seat seat1 attach *"
+r_start sway-seat1
+sway_scene
+read -r ox oy sw sh _ <<<"${SCENE[*]}"
+r_check_scene "$ox" "$oy" "$sw" "$sh" 1
+c_swaymsg -t get_seats | jq -e 'map(select(.name == "seat1" and (.devices | length) > 0)) | length == 1' >/dev/null ||
+    r_fail "sway did not put the devices on seat1"
+r_hover_board "$ox" "$oy" 1 "$artefacts/sway-seat1-hover.png"
+r_click_scene "$ox" "$oy" 1 board
+x_wait 3 eval '(($(c_shot "$X_TMP/poll.png"; c_count "$X_TMP/poll.png" $((ox + remark[0])) $((oy + remark[1])) ${remark[2]} ${remark[3]} white) > 0))' ||
+    r_fail "no remark after a click of the second seat on the board"
+cp "$X_TMP/poll.png" "$artefacts/sway-seat1-remark.png"
+kill -TERM "$X_PID"
+r_end 0
 x_stop
 
 step "X11 at Xft.dpi 192: the reference for sharp labels"
@@ -182,5 +215,21 @@ x_wait 5 eval '! x_running' || r_fail "Selka did not end on SIGTERM"
 cp "$selka_log.err" "$artefacts/sway-second-output.trace"
 grep -v '^\[' "$artefacts/sway-second-output.trace" >"$selka_log.err" || true
 r_end 0
+x_stop
+C_GRIM_OUTPUT=
+
+step "sway at scale 3: the cursor over the program, and no client bug in sway's log"
+C_SWAY_DEBUG=1 c_start sway 1920 1440 3 "$rules"
+r_start sway-scale3
+sway_scene
+read -r ox oy sw sh _ <<<"${SCENE[*]}"
+xdotool mousemove 300 300
+sleep 0.2
+xdotool mousemove 600 600
+sleep 0.3
+grep -q -E 'wl_pointer@[0-9]+[.]set_cursor' "$selka_log.err" || r_fail "the program set no cursor"
+kill -TERM "$X_PID"
+r_end 0
+! grep -i 'client bug' "$X_TMP/compositor.log" || r_fail "sway logs a client bug"
 
 echo "PASS"

@@ -2,11 +2,13 @@
 # Plays the real Selka as a native Wayland client under weston 10, nested in a private Xvfb and
 # driven by xdotool. weston draws no frames, so the program draws its own: the test checks the
 # whole road; that the inventory has a frame, moves by its title bar and closes by its close
-# button (and opens again empty); that the message window, framed too, stays on top after a click
-# on the scene, and that maximized by Super+Shift+M it asks for its own size back and still ends
-# the program with status 0; and that an output of 1280x800 at scale 2 shows the scene drawn at
-# scale 1, as the scene's picture does not fit it at 2. Screenshots go to
-# ARTEFACT_DIR/weston-*.png, the first run's protocol trace to ARTEFACT_DIR/weston-play.trace.
+# button (and opens again empty); that Inventory brings it to the front again after a click on
+# the scene, and after its own minimize button hid it (weston has no task bar); that the message
+# window, framed too, stays on top after a click on the scene, and that maximized by
+# Super+Shift+M it asks for its own size back and still ends the program with status 0; and that
+# an output of 1280x800 at scale 2 shows the scene drawn at scale 1, as the scene's picture does
+# not fit it at 2. Screenshots go to ARTEFACT_DIR/weston-*.png, the protocol traces
+# (WAYLAND_DEBUG=1) of the runs to ARTEFACT_DIR/weston-*.trace.
 #
 # Usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR
 set -euo pipefail
@@ -15,11 +17,12 @@ usage="usage: weston_test.sh SELKA_BINARY ARTEFACT_DIR"
 selka=$(realpath "${1:?$usage}")
 artefacts=$(realpath -m "${2:?$usage}")
 mkdir -p "$artefacts"
-rm -f "$artefacts"/weston-*.png
+rm -f "$artefacts"/weston-*.png "$artefacts"/weston-*.trace
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../../../tests/x11/xsession.sh"
 source "$here/../../../tests/wayland/compositors.sh"
 source "$here/road.sh"
+R_TRACE=1
 
 # weston's desktop shell keeps a panel of 32 rows at the top of its output; a maximized window
 # covers the rest.
@@ -63,6 +66,15 @@ w_window() {
     fi
 }
 
+# w_find FILE: sets IX IY to the client area of the inventory (424 x 84 in its frame) that FILE
+# shows over the scene of $X_TMP/before-inventory.png, and INV to the framed window's box.
+w_find() {
+    local box
+    read -r -a box < <(w_box "$X_TMP/before-inventory.png" "$1") || return 1
+    [[ "${box[2]} ${box[3]}" == "$((424 + 2 * frame_side)) $((84 + frame_top + frame_side))" ]] || return 1
+    IX=$((box[0] + frame_side)) IY=$((box[1] + frame_top)) INV=("${box[@]}")
+}
+
 # w_settled: waits until weston's animations are over: two screenshots 100 ms apart are the
 # same below the panel (its clock may tick).
 w_settled() {
@@ -81,7 +93,7 @@ w_fresh() {
 step "weston 1024x768: the whole road"
 c_start weston 1024 768
 w_fresh
-r_start_traced weston-play
+r_start weston-play
 r_check_scene 0 $panel 1024 $((768 - panel)) 1
 r_one_thread
 cp "$X_TMP/start.png" "$artefacts/weston-01-start.png"
@@ -122,6 +134,27 @@ nx=$((ix + 100)) ny=$((iy + 60))
     r_fail "the board did not move with the inventory"
 ix=$nx iy=$ny
 
+step "weston: click the scene, then Inventory: the inventory in front again with the board"
+IX=$ix IY=$iy
+r_bring_back weston-04a 0 $panel 900 650 w_find 1
+
+step "weston: the inventory's own minimize button hides it; Inventory brings it back"
+w_settled
+r_click_at $((INV[0] + INV[2] - 54)) $((INV[1] + 13))
+x_wait 3 eval 'c_shot "$X_TMP/poll.png"; ! r_shows_board "$X_TMP/poll.png" "$IX" "$IY"' ||
+    r_fail "the minimize button did not hide the inventory"
+w_settled # weston's minimize animation
+c_shot "$artefacts/weston-04b-minimized.png"
+x_running || r_fail "minimizing the inventory ended the program"
+r_click_scene 0 $panel 1 inventory_label
+x_wait 3 eval 'c_shot "$X_TMP/poll.png"; w_find "$X_TMP/poll.png" && r_shows_board "$X_TMP/poll.png" "$IX" "$IY"' ||
+    r_fail "Inventory did not bring the minimized inventory back with the board"
+w_settled
+c_shot "$artefacts/weston-04c-restored.png"
+w_find "$artefacts/weston-04c-restored.png" && r_shows_board "$artefacts/weston-04c-restored.png" "$IX" "$IY" ||
+    r_fail "the restored inventory went away"
+ix=$IX iy=$IY now=("${INV[@]}")
+
 step "weston: click the board in the inventory: the ride, then the message window"
 r_click_item "$ix" "$iy" 1
 sleep 1.2
@@ -154,9 +187,10 @@ n=$(x_differ "$X_TMP/before-maximize.png" "$artefacts/weston-07-maximize.png" "$
 
 step "weston: Return dismisses it: status 0"
 xdotool key Return
-r_end_traced 0
-grep -q 'xdg_toplevel@[0-9]*\.unset_maximized()' "$r_trace" ||
+r_end 0
+grep -q 'xdg_toplevel@[0-9]*\.unset_maximized()' "$artefacts/weston-play.trace" ||
     r_fail "weston did not maximize the message window: it never asked for its own size back"
+r_serials_from_presses "$artefacts/weston-play.trace"
 
 step "weston: the inventory's close button closes it; opened again, it is empty"
 w_fresh
