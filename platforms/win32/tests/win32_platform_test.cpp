@@ -1,10 +1,11 @@
 // The Win32 windowing layer's own rules, run under Wine (with or without a display): the wait's
-// rounding, the translation of window messages into input, the message window's modality, and
-// the program's loop going on inside the system's move and size loop.
+// rounding, the translation of window messages into input, the message window's modality, a new
+// resolution, and the program's loop going on inside the system's modal loops.
 
 #include "platforms/win32/gdi_fonts.h"
 #include "platforms/win32/utf16.h"
 #include "platforms/win32/win32_platform.h"
+#include "ui/application.h"
 
 #include <algorithm>
 #include <functional>
@@ -249,6 +250,137 @@ TEST_F(Win32PlatformTest, TheMessageWindowDisablesTheOthersWhileItIsUp) {
     platform.destroy_window(Toplevel::message());
     EXPECT_TRUE(IsWindowEnabled(platform.hwnd(WindowId::Form1)));
     EXPECT_TRUE(IsWindowEnabled(platform.hwnd(WindowId::Form2)));
+}
+
+// Windows' suggested rectangle for `hwnd` at `dpi`: its place, and the frame of a client area of
+// `client_width` x `client_height` at that resolution.
+RECT suggested_rect(HWND hwnd, int dpi, int client_width, int client_height) {
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    RECT r{0, 0, client_width, client_height};
+    using Adjust = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto adjust = reinterpret_cast<Adjust>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")));
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    if (!adjust || !adjust(&r, style, FALSE, ex_style, static_cast<UINT>(dpi)))
+        AdjustWindowRectEx(&r, style, FALSE, ex_style);
+    return {frame.left, frame.top, frame.left + r.right - r.left, frame.top + r.bottom - r.top};
+}
+
+TEST_F(Win32PlatformTest, ANewResolutionTakesTheSuggestedPlaceAndIsReported) {
+    make(WindowId::Form2, WindowKind::inventory);
+    HWND hwnd = platform.hwnd(WindowId::Form2);
+    drain();
+    RECT suggested = suggested_rect(hwnd, 192, 848, 168);
+    OffsetRect(&suggested, 10, 20);
+    SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    EXPECT_TRUE(EqualRect(&frame, &suggested));
+    bool changed = false;
+    for (const Input& input : drain())
+        changed |= input.kind == Input::Kind::screen_changed;
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(platform.dpi(), 192);
+    // The program's new scale gives the client area its size, in the same place.
+    platform.rescale_window(WindowId::Form2, 848, 168, 2);
+    drain();
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 848);
+    EXPECT_EQ(client.bottom, 168);
+    const Canvas canvas = platform.canvas(WindowId::Form2);
+    EXPECT_EQ(canvas.width, 848);
+    EXPECT_EQ(canvas.height, 168);
+    GetWindowRect(hwnd, &frame);
+    EXPECT_EQ(frame.left, suggested.left);
+    EXPECT_EQ(frame.top, suggested.top);
+}
+
+// The layer as the program sees it, with a usable area where twice the layout fits: Wine keeps
+// the screen's size that its server first saw, whatever the display the test runs on.
+class OnALargerScreen final : public Platform {
+public:
+    explicit OnALargerScreen(Win32Platform& platform) : m_platform(platform) {}
+    void create_window(const WindowOptions& options) override { m_platform.create_window(options); }
+    void show_window(Toplevel id) override { m_platform.show_window(id); }
+    void destroy_window(Toplevel id) override { m_platform.destroy_window(id); }
+    void rescale_window(Toplevel id, int width, int height, int scale) override {
+        m_platform.rescale_window(id, width, height, scale);
+    }
+    Canvas canvas(Toplevel id) override { return m_platform.canvas(id); }
+    void present(Toplevel id, std::span<const PixelRect> rects) override {
+        m_platform.present(id, rects);
+    }
+    Millis now() override { return m_platform.now(); }
+    std::optional<Input> wait_input(std::optional<Millis> until) override {
+        return m_platform.wait_input(until);
+    }
+    std::uint32_t button_face() const override { return m_platform.button_face(); }
+    float dpi() const override { return m_platform.dpi(); }
+    PixelRect usable_area() const override { return {0, 0, 1920, 1200}; }
+
+private:
+    Win32Platform& m_platform;
+};
+
+// The whole program on the layer: a new resolution reported to the inventory gives it its client
+// area at the new scale, with the board drawn at it.
+TEST_F(Win32PlatformTest, TheProgramFollowsANewResolution) {
+    OnALargerScreen screen(platform);
+    GdiFonts fonts([this](const Canvas& canvas) { return platform.canvas_dc(canvas); });
+    Application app(screen, fonts, application_info);
+    app.start();
+    HWND scene = platform.hwnd(WindowId::Form1);
+    ASSERT_NE(scene, nullptr);
+    // Each pass takes one input: a move over the scene's empty part stands by, so that none
+    // waits.
+    auto passes = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            PostMessageW(scene, WM_MOUSEMOVE, 0, MAKELPARAM(1000, 20));
+            app.step();
+        }
+    };
+    auto post = [&](UINT message, int x, int y) {
+        PostMessageW(scene, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+    };
+    // The board picked up by a double click, then "Inventory" clicked.
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+        post(message, 583, 247);
+    post(WM_LBUTTONDOWN, 588, 468);
+    post(WM_LBUTTONUP, 588, 468);
+    passes(8);
+    HWND inventory = platform.hwnd(WindowId::Form2);
+    ASSERT_NE(inventory, nullptr);
+    RECT client{};
+    GetClientRect(inventory, &client);
+    EXPECT_EQ(client.right, 424);
+    EXPECT_EQ(client.bottom, 84);
+    // Pixels of the inventory's canvas in `r` that are not its back colour.
+    auto drawn = [&](PixelRect r) {
+        const Canvas canvas = platform.canvas(WindowId::Form2);
+        const std::uint32_t back = platform.button_face();
+        int n = 0;
+        for (int y = r.y; y < r.bottom() && y < canvas.height; ++y)
+            for (int x = r.x; x < r.right() && x < canvas.width; ++x)
+                n += canvas.at(x, y) != back;
+        return n;
+    };
+    const PixelRect board{8, 16, 86, 54}, beyond{100, 40, 80, 80};
+    EXPECT_GT(drawn(board), 1000);
+    EXPECT_EQ(drawn(beyond), 0);
+
+    RECT suggested = suggested_rect(inventory, 192, 848, 168);
+    SendMessageW(inventory, WM_DPICHANGED, MAKEWPARAM(192, 192),
+                 reinterpret_cast<LPARAM>(&suggested));
+    passes(4);
+    GetClientRect(inventory, &client);
+    EXPECT_EQ(client.right, 848);
+    EXPECT_EQ(client.bottom, 168);
+    EXPECT_EQ(platform.canvas(WindowId::Form2).width, 848);
+    EXPECT_GT(drawn(beyond), 3000) << "the board at twice its size";
 }
 
 // A modal loop of the system's, as Wine's DefWindowProc runs it for a drag of the title bar or
