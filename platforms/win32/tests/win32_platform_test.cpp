@@ -243,7 +243,14 @@ TEST_F(Win32PlatformTest, TheMessageWindowDisablesTheOthersWhileItIsUp) {
     GetClientRect(box, &client);
     EXPECT_EQ(client.right, 200);
     EXPECT_EQ(client.bottom, 80);
+    // Topmost only once shown with the program in front. (Wine keeps WS_EX_TOPMOST through
+    // HWND_NOTOPMOST, so the way it gives way to another program cannot be seen here.)
+    auto topmost = [&] {
+        return (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    };
+    EXPECT_FALSE(topmost());
     platform.show_window(Toplevel::message());
+    EXPECT_TRUE(topmost());
     EXPECT_FALSE(IsWindowEnabled(platform.hwnd(WindowId::Form1)));
     EXPECT_FALSE(IsWindowEnabled(platform.hwnd(WindowId::Form2)));
     EXPECT_TRUE(IsWindowEnabled(box));
