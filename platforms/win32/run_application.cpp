@@ -12,10 +12,9 @@ int RunApplication(const ApplicationInfo& info) {
         return 1;
     GdiFonts fonts([&platform](const Canvas& canvas) { return platform.canvas_dc(canvas); });
     Application app(platform, fonts, info);
-    // The program's loop goes on inside the system's move and size loop.
-    platform.set_stepper([&app] { app.step(); });
-    int status = app.run();
-    platform.set_stepper({});
+    // The program's loop on a fiber of its own, so that it goes on inside the system's modal
+    // loops.
+    int status = platform.run([&app] { return app.run(); });
     if (platform.failed())
         status = 1;
     return status;

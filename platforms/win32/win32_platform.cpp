@@ -4,6 +4,7 @@
 #include "ui/geometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <windowsx.h>
@@ -13,13 +14,20 @@ namespace {
 
 constexpr wchar_t window_class[] = L"SelkaWindow";
 constexpr std::int64_t ns_per_ms = 1'000'000;
-constexpr UINT_PTR size_move_timer = 1;
+constexpr UINT_PTR system_loop_timer = 1;
+// Posted to the hidden owner window by the console's control handler.
+constexpr UINT console_quit_message = WM_APP + 1;
 
-// Set by the console's control handler, which runs on a thread of its own, and waited on beside
-// the message queue; and set when the platform is gone, which the handler waits for where
-// Windows ends the process as soon as it returns.
-HANDLE console_quit_event = nullptr;
-HANDLE console_done_event = nullptr;
+// What the console's control handler, which runs on a thread of its own, may touch: the window
+// it posts the quit to (null while there is none), and an event set when the platform is gone,
+// which it waits for where Windows ends the process as soon as it returns. The event is made
+// once and never closed, and posting to a window that has just gone fails harmlessly, so the
+// handler needs no lock against the platform's end.
+std::atomic<HWND> console_window{nullptr};
+HANDLE console_done_event() {
+    static const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return done;
+}
 // How long the handler holds the end of the process back for the program to end by itself
 // (Windows waits 5 s for a console that is closed before it ends the process anyway).
 constexpr DWORD console_close_wait_ms = 4000;
@@ -28,16 +36,18 @@ BOOL WINAPI on_console_control(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-        if (console_quit_event)
-            SetEvent(console_quit_event);
+        // A posted message, which every loop of the thread dispatches, the system's modal ones
+        // included.
+        if (HWND window = console_window.load())
+            PostMessageW(window, console_quit_message, 0, 0);
         return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-        if (console_quit_event)
-            SetEvent(console_quit_event);
-        if (console_done_event)
-            WaitForSingleObject(console_done_event, console_close_wait_ms);
+        if (HWND window = console_window.load())
+            PostMessageW(window, console_quit_message, 0, 0);
+        if (HANDLE done = console_done_event())
+            WaitForSingleObject(done, console_close_wait_ms);
         return TRUE;
     default:
         return FALSE;
@@ -186,10 +196,8 @@ Win32Platform::Win32Platform() : m_instance(GetModuleHandleW(nullptr)) {
     // console of its own.
     if (!GetConsoleWindow())
         AttachConsole(ATTACH_PARENT_PROCESS);
-    m_quit_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_done_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    console_quit_event = m_quit_event;
-    console_done_event = m_done_event;
+    if (HANDLE done = console_done_event())
+        ResetEvent(done);
     SetConsoleCtrlHandler(on_console_control, TRUE);
 
     m_icon = resource_icon(m_instance, GetSystemMetrics(SM_CXICON));
@@ -224,23 +232,19 @@ Win32Platform::Win32Platform() : m_instance(GetModuleHandleW(nullptr)) {
         return;
     }
     m_dpi = window_dpi(m_owner);
+    console_window.store(m_owner);
 }
 
 Win32Platform::~Win32Platform() {
+    console_window.store(nullptr);
     destroy_window(Toplevel::message());
     for (WindowId id : {WindowId::Form1, WindowId::Form2})
         destroy_window(id);
     if (m_owner)
         DestroyWindow(m_owner);
-    if (m_done_event)
-        SetEvent(m_done_event);
     SetConsoleCtrlHandler(on_console_control, FALSE);
-    console_quit_event = nullptr;
-    console_done_event = nullptr;
-    if (m_quit_event)
-        CloseHandle(m_quit_event);
-    if (m_done_event)
-        CloseHandle(m_done_event);
+    if (HANDLE done = console_done_event())
+        SetEvent(done);
     UnregisterClassW(window_class, m_instance);
     for (HICON icon : {m_icon, m_small_icon})
         if (icon)
@@ -320,10 +324,8 @@ void Win32Platform::create_window(const WindowOptions& options) {
         // A dialog owned by the window it opens on, centred on it inside its monitor's work
         // area.
         style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-        // Above every window of ours, the unowned inventory included, for as long as the program
-        // is the active one (see WM_ACTIVATEAPP): its owner keeps it above the scene only, and
-        // under Wine an X window manager raises a window that is clicked, disabled or not.
-        ex_style = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
+        // Made topmost once shown, while the program is in front (see show_window).
+        ex_style = WS_EX_DLGMODALFRAME;
         const SIZE frame = frame_size(owner ? owner : m_owner, style, ex_style, width, height);
         width = frame.cx;
         height = frame.cy;
@@ -372,6 +374,9 @@ void Win32Platform::show_window(Toplevel id) {
     const int command = w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED
                         : IsIconic(w.hwnd)          ? SW_RESTORE
                                                     : SW_SHOW;
+    // The message window's OK and keys are its own, not those of a system loop it opens over.
+    if (w.kind == WindowKind::message)
+        end_system_loops();
     ShowWindow(w.hwnd, command);
     // Showing a new window activates it already; each call goes to the X server under Wine.
     if (GetForegroundWindow() != w.hwnd)
@@ -379,6 +384,14 @@ void Win32Platform::show_window(Toplevel id) {
     if (GetFocus() != w.hwnd)
         SetFocus(w.hwnd);
     if (w.kind == WindowKind::message) {
+        // Above every window of ours, the unowned inventory included, for as long as the program
+        // is in front: its owner keeps it above the scene only, and under Wine an X window
+        // manager raises a window that is clicked, disabled or not. Where the system refused
+        // it the activation (another program is in front), it stays an ordinary window until
+        // the program is activated (WM_ACTIVATEAPP).
+        if (HWND front = GetForegroundWindow(); front && (front == w.hwnd || find(front)))
+            SetWindowPos(w.hwnd, HWND_TOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         // Modal for the whole program: every other window of ours takes no input until the box
         // is gone. Only now that the box has the focus: disabling the window that has it would
         // leave the focus with no window of ours.
@@ -406,13 +419,26 @@ void Win32Platform::destroy_window(Toplevel id) {
             }
     }
     HWND hwnd = w.hwnd;
-    if (m_size_move == hwnd)
-        m_size_move = nullptr;
     free_buffer(w);
     w = Window{};
     DestroyWindow(hwnd);
     // Nothing is reported for it from now on, also what it queued before.
     std::erase_if(m_queue, [&](const Input& input) { return input.window == id; });
+}
+
+void Win32Platform::rescale_window(Toplevel id, int client_width, int client_height, int) {
+    Window& w = m_windows.at(id.index());
+    // The scene stays maximized over its work area; a maximized or minimized window keeps its
+    // place.
+    if (!w.hwnd || w.kind == WindowKind::scene || IsZoomed(w.hwnd) || IsIconic(w.hwnd))
+        return;
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(w.hwnd, GWL_STYLE));
+    const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE));
+    const SIZE frame =
+        frame_size(w.hwnd, style, ex_style, std::max(client_width, 1), std::max(client_height, 1));
+    // Its new client area comes as WM_SIZE, which remakes the buffer and reports it exposed.
+    SetWindowPos(w.hwnd, nullptr, 0, 0, frame.cx, frame.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool Win32Platform::resize_buffer(Window& w, std::string_view title, int width, int height) {
@@ -549,103 +575,182 @@ void Win32Platform::pump() {
     }
 }
 
+bool Win32Platform::program_ready() {
+    return m_failed || m_quit || !m_queue.empty() ||
+           (m_wake_at && timeout_ms(now_ns(), *m_wake_at) == 0);
+}
+
+std::optional<Input> Win32Platform::take_input() {
+    if (m_failed || m_quit)
+        return Input{.kind = Input::Kind::quit};
+    if (m_queue.empty())
+        return std::nullopt;
+    const Input input = m_queue.front();
+    m_queue.pop_front();
+    return input;
+}
+
 std::optional<Input> Win32Platform::wait_input(std::optional<Millis> until) {
-    if (m_return_at_once) {
-        // One pass of the program's loop from inside the system's move or size loop: whatever
-        // input is queued, else nothing; the messages are the system loop's to dispatch.
-        m_return_at_once = false;
-        m_wake_at = until;
-        if (m_queue.empty())
-            return std::nullopt;
-        const Input input = m_queue.front();
-        m_queue.pop_front();
-        return input;
-    }
     m_wake_at = until;
+    if (m_on_program_fiber) {
+        // The thread's own fiber waits and dispatches, in our loop or in one of the system's.
+        while (!program_ready())
+            SwitchToFiber(m_system_fiber);
+        return take_input();
+    }
     for (;;) {
-        if (m_failed || m_quit)
-            return Input{.kind = Input::Kind::quit};
         if (m_queue.empty())
             pump();
-        if (!m_queue.empty()) {
-            const Input input = m_queue.front();
-            m_queue.pop_front();
-            return input;
-        }
-        if (m_quit)
-            continue;
+        if (program_ready())
+            return take_input();
         DWORD timeout = INFINITE;
-        if (until) {
+        if (until)
             timeout = timeout_ms(now_ns(), *until);
-            if (timeout == 0)
-                return std::nullopt;
-        }
         // MWMO_INPUTAVAILABLE: also wake for messages that an earlier look at the queue saw but
         // left there.
-        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &m_quit_event, timeout, QS_ALLINPUT,
-                                                       MWMO_INPUTAVAILABLE);
-        if (woke == WAIT_OBJECT_0) {
-            ResetEvent(m_quit_event);
-            return Input{.kind = Input::Kind::quit};
-        }
-        if (woke == WAIT_FAILED) {
+        if (MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+            WAIT_FAILED) {
             fail("Form1", "cannot wait for input: " + system_error(GetLastError()));
-            return Input{.kind = Input::Kind::quit};
+            return take_input();
         }
     }
 }
 
-// The system's move and size loop.
+// The program on a fiber of its own.
 //
-// Dragging a window by its title bar or frame on Windows, or moving it from its system menu, runs
-// a modal loop inside DefWindowProc from WM_ENTERSIZEMOVE to WM_EXITSIZEMOVE: it dispatches our
-// messages, but wait_input, and so the program's loop, does not get to run until the mouse
-// button is let go. The timers of the program (the ride, the remark's clearing) would stand still
-// that long. So while that loop runs, a WM_TIMER of the window being moved stands in for our
-// wait: it fires at the instant the program last asked to wake at (or at once when input has
-// come in), and calls the stepper, which takes one pass of the program's loop; that pass's
-// wait_input returns at once with the oldest input, if any, and notes the next instant, for
-// which the timer is set again. Outside that loop no timer runs at all. The timer's instants are
-// the system's (10 ms at least), which is fine for a ride that moves every 100 ms.
+// The system runs modal loops of its own inside DefWindowProc: dragging a window by its title
+// bar or frame, or moving or sizing it from its system menu (WM_ENTERSIZEMOVE to
+// WM_EXITSIZEMOVE); the system menu, opened by its icon, a right click on the title bar or
+// Alt+Space (WM_ENTERMENULOOP to WM_EXITMENULOOP); and others that announce nothing. They
+// dispatch our messages, but do not return to our loop until the mouse button is let go or the
+// menu closes. The program's loop runs on a fiber of its own, and its wait_input switches to the
+// thread's own fiber, which waits and dispatches: in our loop, or inside any of the system's.
+// There a window timer of the hidden owner stands in for our wait. It runs only while a system
+// loop does and the program waits for an instant (or has input queued): it fires at that
+// instant and resumes the program, which takes its passes until it waits again, and the timer
+// is set for the next instant. The timer's instants are the system's (10 ms at least), which is
+// fine for a ride that moves every 100 ms.
 //
-// Only a wait with an instant to wake at is stood in for: a wait for input alone is the message
-// window's loop (or a program with no timer running), which has nothing to do before the input
-// that the system's loop holds back, and whose pass must not be taken from inside it. A pass that
-// opens the message window runs that window's nested loop inside the timer's message, waiting
-// normally; disabling the window being dragged cancels the system's loop (WM_CANCELMODE), which
-// then ends once the box is dismissed. No second pass starts while one runs.
-void Win32Platform::arm_size_move_timer(HWND hwnd) {
-    if (!hwnd || !m_stepper)
-        return;
-    if (!m_wake_at) {
-        KillTimer(hwnd, size_move_timer);
-    } else if (!m_queue.empty()) {
-        SetTimer(hwnd, size_move_timer, USER_TIMER_MINIMUM, nullptr);
-    } else {
-        const DWORD ms = timeout_ms(now_ns(), *m_wake_at);
-        SetTimer(hwnd, size_move_timer, std::max<DWORD>(ms, USER_TIMER_MINIMUM), nullptr);
+// So no loop of the program's runs inside one of the system's: the message window's loop is the
+// program waiting on its fiber, while the system's loop goes on dispatching. The message window
+// ends the system's loops as it opens (see end_system_loops), so that its OK button and its keys
+// are not taken by them. When the program has ended inside one of them, its windows are gone,
+// and the system's loops are ended the same way before our loop returns.
+int Win32Platform::run(const std::function<int()>& program) {
+    // A thread that is a fiber already (of a caller's) is left as it is, and so is the program.
+    m_system_fiber = ConvertThreadToFiber(nullptr);
+    if (m_system_fiber)
+        m_program_fiber = CreateFiber(0, program_fiber_main, this);
+    if (!m_program_fiber) {
+        // The program's own wait then waits; the system's loops hold its timers back.
+        if (m_system_fiber)
+            ConvertFiberToThread();
+        m_system_fiber = nullptr;
+        return program();
+    }
+    m_program = &program;
+    m_program_done = false;
+    // The program runs until its first wait.
+    resume_program();
+    run_program();
+    DeleteFiber(m_program_fiber);
+    m_program_fiber = nullptr;
+    m_program = nullptr;
+    // The loops of windows that went with the program's end announce no end.
+    m_notified_loop = m_size_move = nullptr;
+    ConvertFiberToThread();
+    m_system_fiber = nullptr;
+    // What an ended system loop may have handed on.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    return m_program_status;
+}
+
+void WINAPI Win32Platform::program_fiber_main(void* self) {
+    auto* platform = static_cast<Win32Platform*>(self);
+    platform->m_program_status = (*platform->m_program)();
+    platform->m_program_done = true;
+    // A fiber's routine must not return; this one is never resumed.
+    SwitchToFiber(platform->m_system_fiber);
+}
+
+void Win32Platform::resume_program() {
+    m_on_program_fiber = true;
+    SwitchToFiber(m_program_fiber);
+    m_on_program_fiber = false;
+}
+
+void Win32Platform::run_program() {
+    while (!m_program_done) {
+        if (program_ready()) {
+            resume_program();
+            continue;
+        }
+        const DWORD timeout = m_wake_at ? timeout_ms(now_ns(), *m_wake_at) : INFINITE;
+        if (timeout > 0 && MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT,
+                                                       MWMO_INPUTAVAILABLE) == WAIT_FAILED)
+            fail("Form1", "cannot wait for input: " + system_error(GetLastError()));
+        pump();
     }
 }
 
-void Win32Platform::on_size_move_timer(HWND hwnd) {
-    if (m_size_move != hwnd || m_stepping || !m_stepper || !m_wake_at)
+void Win32Platform::arm_system_loop_timer() {
+    if (!m_owner || !m_program_fiber || m_program_done)
         return;
-    // A pass asks its wait for an instant it has not yet acted on, so it learns the next one
-    // only in the pass after; that one is taken at once. Every pass is bounded: a program whose
-    // instants stay due gets a few passes per timer message, never a loop without end.
-    constexpr int max_passes = 4;
-    for (int pass = 0; pass < max_passes && m_size_move == hwnd && m_wake_at; ++pass) {
-        const bool due = timeout_ms(now_ns(), *m_wake_at) == 0;
-        if (!due && m_queue.empty())
-            break;
-        m_stepping = true;
-        m_return_at_once = true;
-        m_stepper();
-        m_return_at_once = false;
-        m_stepping = false;
+    std::optional<DWORD> ms;
+    if (in_system_loop()) {
+        if (m_failed || m_quit || !m_queue.empty())
+            ms = USER_TIMER_MINIMUM;
+        else if (m_wake_at)
+            ms = std::max<DWORD>(timeout_ms(now_ns(), *m_wake_at), USER_TIMER_MINIMUM);
     }
-    if (m_size_move == hwnd)
-        arm_size_move_timer(hwnd);
+    if (ms) {
+        // Set again only for an earlier instant: each setting starts the count anew, and input
+        // coming in faster than the timer's period would hold it back for ever.
+        const std::int64_t due = now_ns() + std::int64_t{*ms} * ns_per_ms;
+        if (m_loop_timer_due && *m_loop_timer_due <= due + ns_per_ms)
+            return;
+        SetTimer(m_owner, system_loop_timer, *ms, nullptr);
+        m_loop_timer_due = due;
+    } else if (m_loop_timer_due) {
+        // Waiting for input alone, or out of the system's loops: nothing runs.
+        KillTimer(m_owner, system_loop_timer);
+        m_loop_timer_due.reset();
+    }
+}
+
+void Win32Platform::on_system_loop_timer() {
+    if (m_loop_timer_due) {
+        KillTimer(m_owner, system_loop_timer);
+        m_loop_timer_due.reset();
+    }
+    if (!m_program_fiber || m_on_program_fiber || m_program_done)
+        return;
+    // The program takes its passes until it waits for something still to come.
+    while (!m_program_done && program_ready())
+        resume_program();
+    if (m_program_done)
+        end_system_loops();
+    else
+        arm_system_loop_timer();
+}
+
+void Win32Platform::end_system_loops() {
+    if (!in_system_loop())
+        return;
+    // A menu ends by EndMenu. The move and size loop ends when its window loses the mouse
+    // (WM_CANCELMODE, which disabling the window sends) on Windows; Wine's own ends only on a
+    // button's release or Return or Escape taken from the queue, so a release is posted, which
+    // leaves the window where it was dragged. And every modal loop ends on WM_QUIT, which is
+    // posted once the program has ended, its windows gone.
+    EndMenu();
+    if (m_size_move) {
+        if (GetCapture() == m_size_move)
+            ReleaseCapture();
+        PostMessageW(m_size_move, WM_LBUTTONUP, 0, 0);
+    }
+    if (m_program_done)
+        PostQuitMessage(0);
 }
 
 void Win32Platform::fail(std::string_view title, std::string_view what) {
@@ -689,12 +794,52 @@ void Win32Platform::push_mouse(Toplevel id, Input::Kind kind, int button, int cl
     push(input);
 }
 
+namespace {
+
+// Window messages whose answer by DefWindowProc may be a modal loop of the system's that
+// announces nothing: a press on the frame, the system menu by a right click, a system command.
+bool may_run_system_loop(UINT message) {
+    switch (message) {
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+    case WM_CONTEXTMENU:
+    case WM_SYSCOMMAND:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 LRESULT Win32Platform::handle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (hwnd && hwnd == m_owner) {
+        if (message == WM_TIMER && wparam == system_loop_timer) {
+            on_system_loop_timer();
+            return 0;
+        }
+        if (message == console_quit_message) {
+            m_quit = true;
+            arm_system_loop_timer();
+            return 0;
+        }
+    }
+    const bool may_loop = may_run_system_loop(message);
+    if (may_loop) {
+        ++m_system_loops;
+        arm_system_loop_timer();
+    }
     const LRESULT result = answer(hwnd, message, wparam, lparam);
-    // Input that came in during the system's move loop is handed over without waiting for the
-    // next instant.
-    if (m_size_move && !m_stepping && !m_queue.empty())
-        arm_size_move_timer(m_size_move);
+    if (may_loop) {
+        --m_system_loops;
+        arm_system_loop_timer();
+    } else if (in_system_loop() && (m_quit || !m_queue.empty())) {
+        // Input that came in during the system's loop is handed over without waiting for the
+        // next instant.
+        arm_system_loop_timer();
+    }
     return result;
 }
 
@@ -793,20 +938,34 @@ LRESULT Win32Platform::answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         break;
     case WM_ENTERSIZEMOVE:
-        m_size_move = hwnd;
-        arm_size_move_timer(hwnd);
+        m_size_move = m_notified_loop = hwnd;
+        arm_system_loop_timer();
         break;
     case WM_EXITSIZEMOVE:
-        if (m_size_move == hwnd)
-            m_size_move = nullptr;
-        KillTimer(hwnd, size_move_timer);
+        m_size_move = m_notified_loop = nullptr;
+        arm_system_loop_timer();
         break;
-    case WM_TIMER:
-        if (wparam == size_move_timer) {
-            on_size_move_timer(hwnd);
-            return 0;
-        }
+    case WM_ENTERMENULOOP:
+        m_notified_loop = hwnd;
+        arm_system_loop_timer();
         break;
+    case WM_EXITMENULOOP:
+        m_notified_loop = nullptr;
+        arm_system_loop_timer();
+        break;
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another resolution (or the user changed it): the window takes
+        // the place and size Windows suggests, and the program draws at the new resolution.
+        const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+        if (suggested)
+            SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        if (const int dpi = LOWORD(wparam); dpi > 0)
+            m_dpi = static_cast<float>(dpi);
+        push({.kind = Input::Kind::screen_changed, .window = id});
+        return 0;
+    }
     default:
         break;
     }

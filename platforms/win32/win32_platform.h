@@ -3,9 +3,9 @@
 // The windowing layer on plain Win32 and GDI. Each window draws into one 32-bit top-down DIB
 // section, which has exactly the canvas's 0x00RRGGBB layout: the program paints into it, present
 // blits the rectangles it names, and WM_PAINT blits from the same buffer, so a window repaints
-// whatever loop is running. The wait is MsgWaitForMultipleObjectsEx on the thread's message queue
-// and an event that the console's Ctrl+C and Ctrl+Break set; nothing polls and no timer runs
-// while the program is idle.
+// whatever loop is running. The wait is MsgWaitForMultipleObjectsEx on the thread's message
+// queue, where the console's Ctrl+C and Ctrl+Break also arrive as a message; nothing polls and no
+// timer runs while the program is idle.
 
 #include "ui/platform.h"
 
@@ -39,12 +39,18 @@ public:
     float dpi() const override { return m_dpi; }
     PixelRect usable_area() const override;
 
-    // The system's modal loops for moving and sizing a window (WM_ENTERSIZEMOVE to
-    // WM_EXITSIZEMOVE) dispatch our messages themselves and never return to wait_input until the
-    // mouse button is let go. While one runs, `step` is called at each instant the program last
-    // asked to wake at, and whenever input has come in; it is to take one pass of the program's
-    // loop, whose wait_input then returns at once. See on_size_move_timer.
-    void set_stepper(std::function<void()> step) { m_stepper = std::move(step); }
+    // Runs `program` (the program's loop) on a fiber of its own, while this thread's own fiber
+    // dispatches the window messages; returns what `program` returns. The program's wait_input
+    // hands the thread back to that fiber until input or the instant it asked for has come. So
+    // the program's loop also goes on inside the system's modal loops (a window dragged or
+    // sized, its system menu open), which dispatch our messages but never return to our loop
+    // until they end: a timer that only runs while one of them does resumes the program at its
+    // instants. And a loop of the program's own, the message window's, never runs inside one
+    // of the system's. Where no fiber can be made, `program` runs on this fiber, and its
+    // wait_input waits itself; the design is told beside run in win32_platform.cpp.
+    int run(const std::function<int()>& program);
+
+    void rescale_window(Toplevel id, int client_width, int client_height, int scale) override;
 
     // The memory device context that holds the DIB section whose pixels `canvas` views, or null
     // when the canvas is no window's. GDI may draw into it; GdiFlush before the pixels are read
@@ -95,8 +101,24 @@ private:
     std::int64_t now_ns() const;
     // Prints why a window cannot be shown, once, and marks the platform failed.
     void fail(std::string_view title, std::string_view what);
-    void on_size_move_timer(HWND hwnd);
-    void arm_size_move_timer(HWND hwnd);
+    // Whether the program's wait_input would return now: input is queued, the program is to
+    // quit, or the instant it waits for has come.
+    bool program_ready();
+    // What that wait_input returns, once program_ready.
+    std::optional<Input> take_input();
+    // Waits for messages (or the instant) and dispatches them, on the thread's own fiber, until
+    // the program is ready or has ended.
+    void run_program();
+    void resume_program();
+    static void WINAPI program_fiber_main(void* self);
+    // Inside the system's modal loops: the timer that resumes the program there, set for its
+    // next instant (at once for queued input), or killed while it waits for input alone.
+    bool in_system_loop() const { return m_system_loops > 0 || m_notified_loop; }
+    void arm_system_loop_timer();
+    void on_system_loop_timer();
+    // Ends the system's modal loops that run below the program now: the message window opens,
+    // or the program has ended.
+    void end_system_loops();
     // The work area of the monitor `hwnd` is on (the primary monitor for null), in screen pixels.
     static RECT work_area(HWND hwnd);
 
@@ -104,18 +126,24 @@ private:
     HWND m_owner = nullptr; // hidden; owns the scene, which so has no task bar button
     HICON m_icon = nullptr;
     HICON m_small_icon = nullptr;
-    HANDLE m_quit_event = nullptr; // set from the console's control handler thread
-    HANDLE m_done_event = nullptr; // set when the platform is gone, which that handler awaits
     std::array<Window, toplevel_count> m_windows;
     std::deque<Input> m_queue;
-    std::function<void()> m_stepper;
-    // While the system's move or size loop runs: the window it moves, whether a step is being
-    // taken, the next wait_input's one pass without waiting, and the instant the program last
-    // asked to wake at.
-    HWND m_size_move = nullptr;
-    bool m_stepping = false;
-    bool m_return_at_once = false;
+    // The program's fiber while `run` runs, the thread's own, and the program's end.
+    void* m_program_fiber = nullptr;
+    void* m_system_fiber = nullptr;
+    const std::function<int()>* m_program = nullptr;
+    int m_program_status = 0;
+    bool m_program_done = false;
+    bool m_on_program_fiber = false; // whether the program's fiber is the one running
+    // The instant the program's wait asked to wake at.
     std::optional<Millis> m_wake_at;
+    // The system's modal loops running now: those announced (WM_ENTERSIZEMOVE, WM_ENTERMENULOOP)
+    // by the window that runs them, and the window messages being answered by DefWindowProc
+    // that may run one unannounced.
+    HWND m_notified_loop = nullptr;
+    HWND m_size_move = nullptr; // the window the system's move or size loop moves
+    int m_system_loops = 0;
+    std::optional<std::int64_t> m_loop_timer_due; // on now_ns's clock, while the timer is set
     float m_dpi = 96;
     bool m_failed = false;
     bool m_quit = false;

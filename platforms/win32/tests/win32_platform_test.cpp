@@ -1,12 +1,14 @@
 // The Win32 windowing layer's own rules, run under Wine (with or without a display): the wait's
-// rounding, the translation of window messages into input, the message window's modality, and
-// the program's loop going on inside the system's move and size loop.
+// rounding, the translation of window messages into input, the message window's modality, a new
+// resolution, and the program's loop going on inside the system's modal loops.
 
 #include "platforms/win32/gdi_fonts.h"
 #include "platforms/win32/utf16.h"
 #include "platforms/win32/win32_platform.h"
+#include "ui/application.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -241,7 +243,14 @@ TEST_F(Win32PlatformTest, TheMessageWindowDisablesTheOthersWhileItIsUp) {
     GetClientRect(box, &client);
     EXPECT_EQ(client.right, 200);
     EXPECT_EQ(client.bottom, 80);
+    // Topmost only once shown with the program in front. (Wine keeps WS_EX_TOPMOST through
+    // HWND_NOTOPMOST, so the way it gives way to another program cannot be seen here.)
+    auto topmost = [&] {
+        return (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    };
+    EXPECT_FALSE(topmost());
     platform.show_window(Toplevel::message());
+    EXPECT_TRUE(topmost());
     EXPECT_FALSE(IsWindowEnabled(platform.hwnd(WindowId::Form1)));
     EXPECT_FALSE(IsWindowEnabled(platform.hwnd(WindowId::Form2)));
     EXPECT_TRUE(IsWindowEnabled(box));
@@ -250,74 +259,236 @@ TEST_F(Win32PlatformTest, TheMessageWindowDisablesTheOthersWhileItIsUp) {
     EXPECT_TRUE(IsWindowEnabled(platform.hwnd(WindowId::Form2)));
 }
 
-// The system's move loop, as DefWindowProc runs it for a drag of the title bar: WM_ENTERSIZEMOVE,
-// then its own dispatching of the thread's messages until the button is let go, then
-// WM_EXITSIZEMOVE. Here a window of the test's own runs it when it gets `run_move_loop`, posted
-// before the program's wait.
-constexpr UINT run_move_loop = WM_APP + 1;
-struct MoveLoop {
-    HWND moved = nullptr;
-    DWORD milliseconds = 0;
-    // Posted to `moved` this long after the loop began, if set.
-    DWORD input_after = 0;
-};
-MoveLoop move_loop;
+// Windows' suggested rectangle for `hwnd` at `dpi`: its place, and the frame of a client area of
+// `client_width` x `client_height` at that resolution.
+RECT suggested_rect(HWND hwnd, int dpi, int client_width, int client_height) {
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    RECT r{0, 0, client_width, client_height};
+    using Adjust = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto adjust = reinterpret_cast<Adjust>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")));
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    if (!adjust || !adjust(&r, style, FALSE, ex_style, static_cast<UINT>(dpi)))
+        AdjustWindowRectEx(&r, style, FALSE, ex_style);
+    return {frame.left, frame.top, frame.left + r.right - r.left, frame.top + r.bottom - r.top};
+}
 
-LRESULT CALLBACK move_loop_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message != run_move_loop)
+TEST_F(Win32PlatformTest, ANewResolutionTakesTheSuggestedPlaceAndIsReported) {
+    make(WindowId::Form2, WindowKind::inventory);
+    HWND hwnd = platform.hwnd(WindowId::Form2);
+    drain();
+    RECT suggested = suggested_rect(hwnd, 192, 848, 168);
+    OffsetRect(&suggested, 10, 20);
+    SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    RECT frame{};
+    GetWindowRect(hwnd, &frame);
+    EXPECT_TRUE(EqualRect(&frame, &suggested));
+    bool changed = false;
+    for (const Input& input : drain())
+        changed |= input.kind == Input::Kind::screen_changed;
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(platform.dpi(), 192);
+    // The program's new scale gives the client area its size, in the same place.
+    platform.rescale_window(WindowId::Form2, 848, 168, 2);
+    drain();
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 848);
+    EXPECT_EQ(client.bottom, 168);
+    const Canvas canvas = platform.canvas(WindowId::Form2);
+    EXPECT_EQ(canvas.width, 848);
+    EXPECT_EQ(canvas.height, 168);
+    GetWindowRect(hwnd, &frame);
+    EXPECT_EQ(frame.left, suggested.left);
+    EXPECT_EQ(frame.top, suggested.top);
+}
+
+// The layer as the program sees it, with a usable area where twice the layout fits: Wine keeps
+// the screen's size that its server first saw, whatever the display the test runs on.
+class OnALargerScreen final : public Platform {
+public:
+    explicit OnALargerScreen(Win32Platform& platform) : m_platform(platform) {}
+    void create_window(const WindowOptions& options) override { m_platform.create_window(options); }
+    void show_window(Toplevel id) override { m_platform.show_window(id); }
+    void destroy_window(Toplevel id) override { m_platform.destroy_window(id); }
+    void rescale_window(Toplevel id, int width, int height, int scale) override {
+        m_platform.rescale_window(id, width, height, scale);
+    }
+    Canvas canvas(Toplevel id) override { return m_platform.canvas(id); }
+    void present(Toplevel id, std::span<const PixelRect> rects) override {
+        m_platform.present(id, rects);
+    }
+    Millis now() override { return m_platform.now(); }
+    std::optional<Input> wait_input(std::optional<Millis> until) override {
+        return m_platform.wait_input(until);
+    }
+    std::uint32_t button_face() const override { return m_platform.button_face(); }
+    float dpi() const override { return m_platform.dpi(); }
+    PixelRect usable_area() const override { return {0, 0, 1920, 1200}; }
+
+private:
+    Win32Platform& m_platform;
+};
+
+// The whole program on the layer: a new resolution reported to the inventory gives it its client
+// area at the new scale, with the board drawn at it.
+TEST_F(Win32PlatformTest, TheProgramFollowsANewResolution) {
+    OnALargerScreen screen(platform);
+    GdiFonts fonts([this](const Canvas& canvas) { return platform.canvas_dc(canvas); });
+    Application app(screen, fonts, application_info);
+    app.start();
+    HWND scene = platform.hwnd(WindowId::Form1);
+    ASSERT_NE(scene, nullptr);
+    // Each pass takes one input: a move over the scene's empty part stands by, so that none
+    // waits.
+    auto passes = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            PostMessageW(scene, WM_MOUSEMOVE, 0, MAKELPARAM(1000, 20));
+            app.step();
+        }
+    };
+    auto post = [&](UINT message, int x, int y) {
+        PostMessageW(scene, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+    };
+    // The board picked up by a double click, then "Inventory" clicked.
+    for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+        post(message, 583, 247);
+    post(WM_LBUTTONDOWN, 588, 468);
+    post(WM_LBUTTONUP, 588, 468);
+    passes(8);
+    HWND inventory = platform.hwnd(WindowId::Form2);
+    ASSERT_NE(inventory, nullptr);
+    RECT client{};
+    GetClientRect(inventory, &client);
+    EXPECT_EQ(client.right, 424);
+    EXPECT_EQ(client.bottom, 84);
+    // Pixels of the inventory's canvas in `r` that are not its back colour.
+    auto drawn = [&](PixelRect r) {
+        const Canvas canvas = platform.canvas(WindowId::Form2);
+        const std::uint32_t back = platform.button_face();
+        int n = 0;
+        for (int y = r.y; y < r.bottom() && y < canvas.height; ++y)
+            for (int x = r.x; x < r.right() && x < canvas.width; ++x)
+                n += canvas.at(x, y) != back;
+        return n;
+    };
+    const PixelRect board{8, 16, 86, 54}, beyond{100, 40, 80, 80};
+    EXPECT_GT(drawn(board), 1000);
+    EXPECT_EQ(drawn(beyond), 0);
+
+    RECT suggested = suggested_rect(inventory, 192, 848, 168);
+    SendMessageW(inventory, WM_DPICHANGED, MAKEWPARAM(192, 192),
+                 reinterpret_cast<LPARAM>(&suggested));
+    passes(4);
+    GetClientRect(inventory, &client);
+    EXPECT_EQ(client.right, 848);
+    EXPECT_EQ(client.bottom, 168);
+    EXPECT_EQ(platform.canvas(WindowId::Form2).width, 848);
+    EXPECT_GT(drawn(beyond), 3000) << "the board at twice its size";
+}
+
+// A modal loop of the system's, as Wine's DefWindowProc runs it for a drag of the title bar or
+// its system menu: the announcement (WM_ENTERSIZEMOVE or WM_ENTERMENULOOP), then its own
+// dispatching of the thread's messages until the button is let go (a WM_LBUTTONUP taken from
+// the queue) or WM_QUIT, then the end (WM_EXITSIZEMOVE or WM_EXITMENULOOP). Here a window of the
+// test's own runs it when it gets `run_system_loop`.
+constexpr UINT run_system_loop = WM_APP + 7;
+struct SystemLoop {
+    HWND window = nullptr;
+    UINT enter = WM_ENTERSIZEMOVE;
+    UINT exit = WM_EXITSIZEMOVE;
+    DWORD milliseconds = 0;
+    // Sent to `window` this long after the loop began, if set.
+    DWORD message_after = 0;
+    UINT message = WM_MOUSEMOVE;
+    WPARAM wparam = 0;
+    // What happened in it.
+    int timers = 0; // WM_TIMER dispatched
+    bool released = false;
+    bool quit = false;
+    DWORD took = 0;
+};
+SystemLoop system_loop;
+
+LRESULT CALLBACK system_loop_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != run_system_loop)
         return DefWindowProcW(hwnd, message, wparam, lparam);
-    SendMessageW(move_loop.moved, WM_ENTERSIZEMOVE, 0, 0);
+    SystemLoop& loop = system_loop;
+    SendMessageW(loop.window, loop.enter, 0, 0);
     const DWORD start = GetTickCount();
-    bool posted = false;
-    for (DWORD now = start; now - start < move_loop.milliseconds; now = GetTickCount()) {
-        if (move_loop.input_after && !posted && now - start >= move_loop.input_after) {
-            PostMessageW(move_loop.moved, WM_MOUSEMOVE, 0, MAKELPARAM(5, 6));
-            posted = true;
+    bool sent = false;
+    for (DWORD now = start; now - start < loop.milliseconds && !loop.released && !loop.quit;
+         now = GetTickCount()) {
+        if (loop.message_after && !sent && now - start >= loop.message_after) {
+            sent = true;
+            if (loop.message == WM_MOUSEMOVE)
+                PostMessageW(loop.window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 6));
+            else
+                SendMessageW(loop.window, loop.message, loop.wparam, 0);
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                loop.quit = true;
+                break;
+            }
+            if (msg.message == WM_LBUTTONUP) {
+                loop.released = true;
+                break;
+            }
+            if (msg.message == WM_TIMER)
+                ++loop.timers;
             DispatchMessageW(&msg);
+        }
     }
-    SendMessageW(move_loop.moved, WM_EXITSIZEMOVE, 0, 0);
+    loop.took = GetTickCount() - start;
+    SendMessageW(loop.window, loop.exit, 0, 0);
     return 0;
 }
 
-class SizeMoveTest : public Win32PlatformTest {
+class SystemLoopTest : public Win32PlatformTest {
 protected:
     void SetUp() override {
         Win32PlatformTest::SetUp();
         make(WindowId::Form2, WindowKind::inventory);
         WNDCLASSW wc{};
-        wc.lpfnWndProc = move_loop_proc;
+        wc.lpfnWndProc = system_loop_proc;
         wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"SelkaMoveLoopTest";
+        wc.lpszClassName = L"SelkaSystemLoopTest";
         RegisterClassW(&wc);
         driver = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                  wc.hInstance, nullptr);
         ASSERT_NE(driver, nullptr);
         drain();
-        move_loop = {platform.hwnd(WindowId::Form2), 0, 0};
+        system_loop = {};
+        system_loop.window = platform.hwnd(WindowId::Form2);
     }
     void TearDown() override {
         if (driver)
             DestroyWindow(driver);
     }
 
-    // One pass of a program whose timer falls due every 100 ms from `start`: its wait, and the
-    // instant of each due time reached.
+    // Runs `program` on the platform's fiber, with the system's loop started by its first wait.
+    int run(const std::function<int()>& program) {
+        PostMessageW(driver, run_system_loop, 0, 0);
+        return platform.run(program);
+    }
+
+    // One pass of a program whose timer falls due every 100 ms: its wait, and when it ended.
     struct Pass {
         Millis at;
-        Millis wait_took;
         std::optional<Input> input;
     };
     void step() {
-        const Millis before = platform.now();
         std::optional<Input> input = platform.wait_input(due);
         const Millis now = platform.now();
         if (now >= due)
             due += 100;
-        passes.push_back({now, now - before, input});
+        passes.push_back({now, input});
     }
 
     HWND driver = nullptr;
@@ -325,66 +496,131 @@ protected:
     std::vector<Pass> passes;
 };
 
-TEST_F(SizeMoveTest, TheProgramsTimersGoOnInsideTheSystemsMoveLoop) {
-    platform.set_stepper([this] { step(); });
-    move_loop.milliseconds = 450;
-    due = platform.now() + 100;
-    const Millis start = platform.now();
-    PostMessageW(driver, run_move_loop, 0, 0);
-    // This wait dispatches the message that runs the move loop, and gets back only after it.
-    step();
-    const Millis loop_end = platform.now();
-    EXPECT_GE(loop_end - start, 440); // the loop counts in GetTickCount's steps
-    // Inside the loop, a pass at each due time, 100 ms apart, and none of the passes waits; the
-    // last pass is the one that ran the loop.
-    ASSERT_GE(passes.size(), 5u);
-    for (std::size_t i = 0; i + 1 < passes.size(); ++i)
-        EXPECT_LE(passes[i].wait_took, 2) << i;
-    for (Millis k = 1; k <= 4; ++k) {
-        const Millis due_at = start + 100 * k;
-        EXPECT_TRUE(
-            std::any_of(passes.begin(), passes.end() - 1,
-                        [&](const Pass& p) { return p.at >= due_at && p.at <= due_at + 40; }))
-            << "no pass within 40 ms of " << 100 * k << " ms";
+TEST_F(SystemLoopTest, TheProgramsTimersGoOnInsideTheSystemsMoveAndMenuLoops) {
+    struct Case {
+        const char* what;
+        UINT enter, exit;
+    };
+    for (const Case& c : {Case{"move loop", WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE},
+                          Case{"menu loop", WM_ENTERMENULOOP, WM_EXITMENULOOP}}) {
+        SCOPED_TRACE(c.what);
+        system_loop.enter = c.enter;
+        system_loop.exit = c.exit;
+        system_loop.milliseconds = 450;
+        system_loop.released = system_loop.quit = false;
+        passes.clear();
+        const Millis start = platform.now();
+        due = start + 100;
+        const int status = run([&] {
+            while (platform.now() < start + 600)
+                step();
+            return 7;
+        });
+        EXPECT_EQ(status, 7);
+        EXPECT_GE(system_loop.took, 440u); // the loop counts in GetTickCount's steps
+        for (Millis k = 1; k <= 5; ++k) {
+            const Millis due_at = start + 100 * k;
+            EXPECT_TRUE(
+                std::any_of(passes.begin(), passes.end(),
+                            [&](const Pass& p) { return p.at >= due_at && p.at <= due_at + 40; }))
+                << "no pass within 40 ms of " << 100 * k << " ms";
+        }
+        // The loop's timer is gone with it, and the program's wait waits again.
+        const Millis before = platform.now();
+        EXPECT_FALSE(platform.wait_input(before + 30));
+        EXPECT_GE(platform.now(), before + 30);
     }
-    // After the loop no timer is left running, and the wait waits again.
-    const Millis next = due;
-    passes.clear();
-    platform.set_stepper({});
-    step();
-    EXPECT_GE(platform.now(), next);
 }
 
-TEST_F(SizeMoveTest, InputDuringTheMoveLoopIsHandedOverWithoutWaitingForTheTimer) {
-    platform.set_stepper([this] { step(); });
-    move_loop.milliseconds = 300;
-    move_loop.input_after = 30;
-    due = platform.now() + 1000; // nothing falls due during the loop
-    const Millis start = platform.now();
-    PostMessageW(driver, run_move_loop, 0, 0);
-    step();
-    ASSERT_GE(passes.size(), 2u);
-    const Pass& first = passes.front();
-    ASSERT_TRUE(first.input);
-    EXPECT_EQ(first.input->kind, Input::Kind::motion);
-    EXPECT_EQ(first.input->x, 5);
-    EXPECT_LE(first.at - start, 30 + 60);
+TEST_F(SystemLoopTest, InputAndQuitDuringTheLoopAreHandedOverAtOnce) {
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wparam;
+        Input::Kind expected;
+    };
+    for (const Case& c : {Case{"mouse", WM_MOUSEMOVE, 0, Input::Kind::motion},
+                          Case{"end of the session", WM_ENDSESSION, TRUE, Input::Kind::quit}}) {
+        SCOPED_TRACE(c.what);
+        system_loop.milliseconds = 1000;
+        system_loop.message_after = 30;
+        system_loop.message = c.message;
+        system_loop.wparam = c.wparam;
+        system_loop.quit = false;
+        const Millis start = platform.now();
+        std::optional<Input> got;
+        Millis at = 0;
+        run([&] {
+            // Nothing falls due during the loop.
+            got = platform.wait_input(start + 5000);
+            at = platform.now();
+            // The program ends inside the loop, with its windows: the loop ends too.
+            platform.destroy_window(WindowId::Form2);
+            return 0;
+        });
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->kind, c.expected);
+        EXPECT_LE(at - start, 30 + 60);
+        EXPECT_TRUE(system_loop.quit);
+        EXPECT_LT(system_loop.took, 500u);
+        make(WindowId::Form2, WindowKind::inventory);
+        system_loop.window = platform.hwnd(WindowId::Form2);
+    }
 }
 
-TEST_F(SizeMoveTest, NoStepWithoutAnInstantToWakeAt) {
-    // The message window's loop waits for input alone: its own move loop steps nothing.
-    int steps = 0;
-    platform.set_stepper([&] { ++steps; });
-    move_loop.milliseconds = 200;
-    PostMessageW(driver, run_move_loop, 0, 0);
+TEST_F(SystemLoopTest, TheMessageWindowEndsTheMoveLoop) {
+    system_loop.milliseconds = 1500;
     const Millis start = platform.now();
-    PostMessageW(platform.hwnd(WindowId::Form2), WM_KEYDOWN, VK_RETURN, 0);
-    // The key comes after the loop: the wait for input alone returns it.
-    const auto input = platform.wait_input(std::nullopt);
-    ASSERT_TRUE(input);
-    EXPECT_EQ(input->kind, Input::Kind::key);
-    EXPECT_GE(platform.now() - start, 190); // the loop counts in GetTickCount's steps
-    EXPECT_EQ(steps, 0);
+    due = start + 100;
+    bool released_before_wait = true;
+    run([&] {
+        while (platform.now() < start + 250)
+            step();
+        platform.create_window({.id = Toplevel::message(),
+                                .title = "Selka",
+                                .kind = WindowKind::message,
+                                .client_width = 200,
+                                .client_height = 80});
+        platform.show_window(Toplevel::message());
+        released_before_wait = system_loop.released;
+        // The message window's wait, for input alone: it ends with the key.
+        PostMessageW(platform.hwnd(Toplevel::message()), WM_KEYDOWN, VK_RETURN, 0);
+        while (auto input = platform.wait_input(std::nullopt))
+            if (input->kind == Input::Kind::key)
+                break;
+        platform.destroy_window(Toplevel::message());
+        return 0;
+    });
+    // The loop went on until the program waited, then took the release posted for it, and the
+    // key came to the message window.
+    EXPECT_FALSE(released_before_wait);
+    EXPECT_TRUE(system_loop.released);
+    EXPECT_FALSE(system_loop.quit);
+}
+
+TEST_F(SystemLoopTest, NoTimerRunsInsideTheLoopWhileTheProgramWaitsForInputAlone) {
+    system_loop.milliseconds = 600;
+    const Millis start = platform.now();
+    due = start + 100;
+    int timers_before = 0, timers_after = 0;
+    run([&] {
+        // Passes at instants first, then a wait for input alone, which a key ends 300 ms later.
+        while (platform.now() < start + 250)
+            step();
+        timers_before = system_loop.timers;
+        SetTimer(driver, 1, 300, [](HWND hwnd, UINT, UINT_PTR id, DWORD) {
+            KillTimer(hwnd, id);
+            PostMessageW(system_loop.window, WM_KEYDOWN, VK_RETURN, 0);
+        });
+        while (auto input = platform.wait_input(std::nullopt))
+            if (input->kind == Input::Kind::key)
+                break;
+        timers_after = system_loop.timers;
+        return 0;
+    });
+    // The test's own timer, and the one that hands the key over.
+    EXPECT_LE(timers_after - timers_before, 2);
+    EXPECT_GE(timers_before, 2);
 }
 
 TEST(GdiFonts, FaceNames) {
