@@ -948,14 +948,6 @@ var SelkaPage = (function () {
         return { places: places, width: pen * k };
     }
 
-    // Sets a face up for the canvas's text ahead of the program's first use of it: the browser's
-    // first look-up of a font is the dearest.
-    function prepareFont(font) {
-        const context = text();
-        context.font = atDesignSize(font);
-        context.measureText('Hg');
-    }
-
     function fontMetrics(font) {
         const context = text();
         context.font = atDesignSize(font);
@@ -1002,7 +994,7 @@ var SelkaPage = (function () {
         place: setPlace, show: show, destroy: destroy, rescale: rescale,
         clientSize: clientSize, present: present, pixelRatio: deviceRatio, nextInput: nextInput,
         wait: wait, end: end, fontMetrics: fontMetrics, textWidth: textWidth,
-        textCoverage: textCoverage, prepareFont: prepareFont, firstFrame: firstFrame,
+        textCoverage: textCoverage, firstFrame: firstFrame,
     };
 })();
 
@@ -1055,9 +1047,7 @@ Module['onAbort'] = function () {
             return Promise.all(face[2].map(function (family) {
                 const f = new FontFace(family, data, { weight: face[1] });
                 document.fonts.add(f);
-                return f.load().then(function () {
-                    SelkaPage.prepareFont(face[1] + ' 12px "' + family + '", sans-serif');
-                });
+                return f.load();
             }));
         });
     })).catch(function () {});
