@@ -23,7 +23,7 @@ int BoxFonts::line_height(const Font& font, float dpi) {
 }
 
 int BoxFonts::text_width(const Font& font, float dpi, std::string_view text) {
-    auto characters = std::ranges::count_if(text, starts_character);
+    auto characters = std::count_if(text.begin(), text.end(), starts_character);
     return static_cast<int>(characters) * advance(em(font, dpi));
 }
 

@@ -33,7 +33,8 @@ var SelkaPage = (function () {
     const windows = []; // by window number
     let active = null;
     let topLayer = 0;
-    let iconUrl = '';
+    let iconCanvas = null; // the title bars' icon, once the program gave it
+    let iconUrl = ''; // its PNG
     let ended = false;
     let textContext = null;
     const held = new Set(); // the pointers down on the page
@@ -44,6 +45,10 @@ var SelkaPage = (function () {
     // magnifies the program's pixels to fill a touch screen (chooseZoom).
     let zoom = 1;
     let turnNoted = false; // the suggestion to turn the screen is made once
+    let sceneShown = null;
+    const firstFrame = new Promise(function (resolve) {
+        sceneShown = resolve; // once the scene's canvas has its first pixels
+    });
 
     function deviceRatio() {
         return window.devicePixelRatio || 1;
@@ -481,10 +486,10 @@ var SelkaPage = (function () {
 
         const bar = document.createElement('div');
         bar.className = 'selka-title';
-        if (!w.modal && iconUrl) {
+        if (!w.modal && iconCanvas) {
             const icon = document.createElement('img');
             icon.className = 'selka-icon';
-            icon.src = iconUrl;
+            icon.src = iconPicture();
             icon.alt = '';
             icon.draggable = false;
             bar.appendChild(icon);
@@ -678,6 +683,8 @@ var SelkaPage = (function () {
             }
             w.context.putImageData(w.image, 0, 0, x, y, bw, bh);
         }
+        if (w.kind === WindowKind.scene)
+            sceneShown();
     }
 
     function onKey(e) {
@@ -821,6 +828,9 @@ var SelkaPage = (function () {
         addEventListener('keydown', onKey);
     }
 
+    // The icon is kept as a small canvas; its PNG, for the tab and the title bars, is encoded by
+    // the browser in the background (toBlob), not before the first frame. A title bar that asks
+    // for it before that is done encodes it at once.
     function setIcon(argb, width, height) {
         const canvas = document.createElement('canvas');
         canvas.width = width;
@@ -833,10 +843,20 @@ var SelkaPage = (function () {
             out[i] = (p & 0xFF000000) | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16 & 0xFF);
         }
         context.putImageData(image, 0, 0);
-        iconUrl = canvas.toDataURL('image/png');
-        const favicon = document.querySelector('link[rel="icon"]');
-        if (favicon)
-            favicon.href = iconUrl;
+        iconCanvas = canvas;
+        canvas.toBlob(function (blob) {
+            if (!iconUrl)
+                iconUrl = blob ? URL.createObjectURL(blob) : canvas.toDataURL('image/png');
+            const favicon = document.querySelector('link[rel="icon"]');
+            if (favicon)
+                favicon.href = iconUrl;
+        }, 'image/png');
+    }
+
+    function iconPicture() {
+        if (!iconUrl && iconCanvas)
+            iconUrl = iconCanvas.toDataURL('image/png');
+        return iconUrl;
     }
 
     // The end screen takes input a moment after every pointer held at the end has come up.
@@ -974,7 +994,7 @@ var SelkaPage = (function () {
         place: setPlace, show: show, destroy: destroy, rescale: rescale,
         clientSize: clientSize, present: present, pixelRatio: deviceRatio, nextInput: nextInput,
         wait: wait, end: end, fontMetrics: fontMetrics, textWidth: textWidth,
-        textCoverage: textCoverage,
+        textCoverage: textCoverage, firstFrame: firstFrame,
     };
 })();
 
@@ -989,13 +1009,17 @@ var SelkaPage = (function () {
 })();
 
 // Offline play, where the browser allows a service worker (a secure origin: https, or
-// localhost): once the page has loaded, the worker beside it keeps this build's files. Elsewhere
-// the page plays as it is.
+// localhost): once the page has loaded and shows the scene, the worker beside it keeps this
+// build's files; sooner, its downloads would compete with the page's own start. Elsewhere the
+// page plays as it is.
 if (typeof navigator !== 'undefined' && 'serviceWorker' in navigator) {
-    addEventListener('load', function () {
-        navigator.serviceWorker.register('sw.js').catch(function () {
-            // no offline play (a file: page, or workers turned off): the page plays on
-        });
+    const loaded = new Promise(function (resolve) {
+        addEventListener('load', resolve);
+    });
+    Promise.all([loaded, SelkaPage.firstFrame]).then(function () {
+        return navigator.serviceWorker.register('sw.js');
+    }).catch(function () {
+        // no offline play (a file: page, or workers turned off): the page plays on
     });
 }
 

@@ -3,7 +3,10 @@
 // first in one round, the anchor first in the next) in the same headless Chromium, each time in a
 // fresh browser context (no cache, no service worker), at 1024 x 768 and a device pixel ratio
 // of 1; the time is from the start of the navigation to the first pixels put into the scene's
-// canvas. Prints each page's median, the fastest and slowest, and the ratio of the medians.
+// canvas. Prints each page's median, the fastest and slowest, and the ratio of the medians; then,
+// from as many further loads of each page with each of the program's page calls timed (which the
+// timed rounds are spared), where its first frame goes: the medians of when the program starts, of
+// each call before the first frame, and of the time between the calls, spent in the .wasm.
 //
 //   node first_frame_bench.cjs SITE_DIR ANCHOR_DIR [ROUNDS]
 'use strict';
@@ -30,15 +33,62 @@ function noteFirstFrame() {
     window.selkaActivity = activity;
 }
 
-async function once(browser, url) {
+// Times every call of SelkaPage (page.js) made before the first frame, by wrapping each function
+// as the program's script defines it, and notes when the program's main starts.
+function timeCalls() {
+    const calls = [];
+    window.selkaCalls = calls;
+    window.Module = { onRuntimeInitialized: () => calls.push(['the program starts', performance.now(), 0]) };
+    let page;
+    Object.defineProperty(window, 'SelkaPage', {
+        configurable: true,
+        get: () => page,
+        set: (value) => {
+            page = value;
+            for (const [name, f] of Object.entries(value)) {
+                if (typeof f !== 'function')
+                    continue;
+                value[name] = function (...args) {
+                    const start = performance.now();
+                    const result = f.apply(this, args);
+                    if (!window.selkaActivity.firstFrame || start < window.selkaActivity.firstFrame)
+                        calls.push([name, start, performance.now() - start]);
+                    return result;
+                };
+            }
+        },
+    });
+}
+
+async function once(browser, url, timed = false) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.setViewport(viewport);
     await page.evaluateOnNewDocument(noteFirstFrame);
+    if (timed)
+        await page.evaluateOnNewDocument(timeCalls);
     await page.goto(url);
     const ms = await firstFrame(page);
+    const calls = timed ? await page.evaluate(() => window.selkaCalls) : null;
     await context.close();
-    return ms;
+    return timed ? { ms, calls } : ms;
+}
+
+// The medians, over the loads, of each call's start and length and of the time before it since the
+// call before, by its place in the sequence (the same in every load).
+function breakdown(loads) {
+    const rows = [];
+    for (const { ms, calls } of loads) {
+        let previousEnd = null;
+        [...calls, ['the first frame', ms, 0]].forEach(([name, start, length], i) => {
+            rows[i] = rows[i] || { name, start: [], length: [], before: [] };
+            rows[i].start.push(start);
+            rows[i].length.push(length);
+            rows[i].before.push(previousEnd === null ? 0 : start - previousEnd);
+            previousEnd = start + length;
+        });
+    }
+    return rows.filter((row) => row.start.length === loads.length);
 }
 
 const median = (list) => {
@@ -69,6 +119,17 @@ async function main() {
         console.log(`  ${summary('the anchor ', times.anchor)}`);
         const ratio = median(times.program) / median(times.anchor);
         console.log(`  ratio of the medians: ${ratio.toFixed(2)}x (goal: at most 1.1x)`);
+        for (const name of ['program', 'anchor']) {
+            const loads = [];
+            for (let i = 0; i < rounds; ++i)
+                loads.push(await once(browser, pages[name], true));
+            console.log(`where the ${name}'s first frame goes, medians of ${rounds} further loads, ms:`);
+            console.log('     at   call  before');
+            for (const row of breakdown(loads))
+                console.log(`  ${median(row.start).toFixed(1).padStart(5)}  ${median(row.length).toFixed(1).padStart(5)}  ` +
+                            `${median(row.before).toFixed(1).padStart(6)}  ${row.name}`);
+        }
+        console.log('("before": the time since the end of the call before, the .wasm\'s own work)');
     } finally {
         await browser.close();
         await site.stop();
