@@ -92,6 +92,13 @@ private:
     // Makes the message window a dialog of the window manager's, modal for the whole program,
     // movable and closable only.
     void make_dialog(SDL_Window* window);
+    // The frame's added width and height, both borders together.
+    struct FrameSize {
+        int width = 0;
+        int height = 0;
+    };
+    // Where the inventory's frame goes, `frame` round its client area.
+    static Point inventory_place(const WindowOptions& request, SDL_Window* owner, FrameSize frame);
 
     WindowIcon m_icon;
     std::array<Window, toplevel_count> m_windows;
