@@ -228,7 +228,9 @@ void Application::window_created(WindowId id) {
                           .client_height = style.client_height / twips_per_pixel * scale(),
                           .scale = scale()};
     // The inventory opens off the rows the ride crosses, where the platform chooses its place,
-    // and off the labels it can.
+    // and off the labels where it can. The ride comes first, as the play's end is watched there;
+    // then "Inventory", as a covered one could not bring the inventory back from behind the
+    // scene; the hover label, which only names what the pointer is over, last.
     const Form* path = m_demo.form(WindowId::Form1);
     if (!scene && path && window(WindowId::Form1).exists) {
         // The character and the board under its feet.

@@ -154,27 +154,32 @@ std::optional<std::array<long, 4>> requested_frame_extents(Display* display, ::W
     ask.xclient.format = 32;
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
     XFlush(display);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    for (;;) {
+    auto read_extents = [&]() -> std::optional<std::array<long, 4>> {
+        std::optional<std::array<long, 4>> got;
         if (long* frame = read_atoms(window, extents, XA_CARDINAL, count)) {
-            std::optional<std::array<long, 4>> got;
             if (count == 4)
                 got = std::array<long, 4>{frame[0], frame[1], frame[2], frame[3]};
             XFree(frame);
-            if (got)
-                return got;
         }
-        // The window's property changes come to SDL's event mask; the one for the extents is
-        // taken from the queue here, the others stay there for SDL.
+        return got;
+    };
+    // The answer comes as a change of the window's property, which SDL's event mask takes in.
+    // Found in the queue, the event goes back there for SDL, which reads the frame from it too.
+    auto is_answer = [](Display*, XEvent* e, XPointer arg) -> Bool {
+        const auto* wanted = reinterpret_cast<const std::pair<::Window, Atom>*>(arg);
+        return e->type == PropertyNotify && e->xproperty.window == wanted->first &&
+               e->xproperty.atom == wanted->second;
+    };
+    std::pair<::Window, Atom> wanted{window, extents};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    for (;;) {
+        if (auto got = read_extents())
+            return got;
         XEvent event;
-        auto is_answer = [](Display*, XEvent* e, XPointer arg) -> Bool {
-            const auto* wanted = reinterpret_cast<const std::pair<::Window, Atom>*>(arg);
-            return e->type == PropertyNotify && e->xproperty.window == wanted->first &&
-                   e->xproperty.atom == wanted->second;
-        };
-        std::pair<::Window, Atom> wanted{window, extents};
-        if (XCheckIfEvent(display, &event, is_answer, reinterpret_cast<XPointer>(&wanted)))
-            continue;
+        if (XCheckIfEvent(display, &event, is_answer, reinterpret_cast<XPointer>(&wanted))) {
+            XPutBackEvent(display, &event);
+            return read_extents();
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
@@ -283,10 +288,11 @@ void SdlPlatform::create_window(const WindowOptions& request) {
         }
     } else if (request.kind == WindowKind::inventory && owner &&
                request.keep_clear.top < request.keep_clear.bottom) {
-        const Point at = inventory_place(request, owner, guessed_frame);
-        x = at.x;
-        y = at.y;
-        place_by_frame = true;
+        if (const auto at = inventory_place(request, owner, guessed_frame)) {
+            x = at->x;
+            y = at->y;
+            place_by_frame = true;
+        }
     } else if (request.kind == WindowKind::message) {
         // Centred on its owner, on the owner's screen.
         x = y = SDL_WINDOWPOS_CENTERED;
@@ -344,22 +350,22 @@ void SdlPlatform::create_window(const WindowOptions& request) {
                     requested_frame_extents(info.info.x11.display, info.info.x11.window)) {
                 const FrameSize told{static_cast<int>((*frame)[0] + (*frame)[1]),
                                      static_cast<int>((*frame)[2] + (*frame)[3])};
-                const Point at = inventory_place(request, owner, told);
-                if (at.x != x || at.y != y)
-                    XMoveWindow(info.info.x11.display, info.info.x11.window, at.x, at.y);
+                const auto at = inventory_place(request, owner, told);
+                if (at && (at->x != x || at->y != y))
+                    XMoveWindow(info.info.x11.display, info.info.x11.window, at->x, at->y);
             }
     }
 }
 
-Point SdlPlatform::inventory_place(const WindowOptions& request, SDL_Window* owner,
-                                   FrameSize frame) {
+std::optional<Point> SdlPlatform::inventory_place(const WindowOptions& request, SDL_Window* owner,
+                                                  FrameSize frame) {
     // Off the owner's rows to keep clear, off its "Inventory" label and its hover label where
     // it can be, inside the work area of the owner's screen.
     int ox = 0, oy = 0;
     SDL_GetWindowPosition(owner, &ox, &oy);
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(owner), 0), &usable) != 0)
-        return {SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED};
+        return std::nullopt;
     // The label first: covered, it could not bring the inventory back.
     std::array<PixelRect, 2> labels{request.show_label, request.also_clear};
     for (PixelRect& r : labels) {

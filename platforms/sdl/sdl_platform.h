@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,10 @@ private:
         int width = 0;
         int height = 0;
     };
-    // Where the inventory's frame goes, `frame` round its client area.
-    static Point inventory_place(const WindowOptions& request, SDL_Window* owner, FrameSize frame);
+    // Where the inventory's frame goes, `frame` round its client area; nothing where the
+    // owner's screen has no known bounds.
+    static std::optional<Point> inventory_place(const WindowOptions& request, SDL_Window* owner,
+                                                FrameSize frame);
 
     WindowIcon m_icon;
     std::array<Window, toplevel_count> m_windows;
