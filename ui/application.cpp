@@ -227,7 +227,10 @@ void Application::window_created(WindowId id) {
                           .client_width = style.client_width / twips_per_pixel * scale(),
                           .client_height = style.client_height / twips_per_pixel * scale(),
                           .scale = scale()};
-    // The inventory opens off the rows the ride crosses, where the platform chooses its place.
+    // The inventory opens off the rows the ride crosses, where the platform chooses its place,
+    // and off the labels where it can. The ride comes first, as the play's end is watched there;
+    // then "Inventory", as a covered one could not bring the inventory back from behind the
+    // scene; the hover label, which only names what the pointer is over, last.
     const Form* path = m_demo.form(WindowId::Form1);
     if (!scene && path && window(WindowId::Form1).exists) {
         // The character and the board under its feet.
@@ -236,6 +239,9 @@ void Application::window_created(WindowId id) {
         options.owner = WindowId::Form1;
         options.keep_clear = {std::min(rider.y, board.y) * scale(),
                               std::max(rider.bottom(), board.bottom()) * scale()};
+        // The "Inventory" label, which brings the inventory back once it is behind the scene:
+        // covered by it, it could not be clicked.
+        options.show_label = scaled(to_pixels(path->object(ObjectId::Label2)->rect), scale());
         // The hover label, which names the board when the pointer is over it in the inventory.
         options.also_clear = scaled(to_pixels(path->object(ObjectId::Label3)->rect), scale());
     }

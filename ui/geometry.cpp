@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace selka::ui {
 
@@ -38,7 +40,8 @@ std::optional<float> parse_dpi(std::string_view text) {
     return dpi;
 }
 
-Point place_clear_of(PixelRect area, Rows clear, PixelRect also_clear, int width, int height) {
+Point place_clear_of(PixelRect area, Rows clear, std::span<const PixelRect> also_clear, int width,
+                     int height) {
     auto inside_x = [&](int x) {
         return std::max(area.x, std::min(x, area.right() - width));
     };
@@ -49,18 +52,31 @@ Point place_clear_of(PixelRect area, Rows clear, PixelRect also_clear, int width
         return std::max(0, std::min(y + height, clear.bottom) - std::max(y, clear.top));
     };
     const int centred = std::max(area.x, area.x + (area.width - width) / 2);
-    if (!also_clear.empty()) {
-        const int rows[] = {clear.bottom, std::max(clear.bottom, also_clear.bottom()),
-                            clear.top - height, std::min(clear.top, also_clear.y) - height};
-        const int columns[] = {centred, also_clear.right(), also_clear.x - width};
-        for (int wanted_y : rows) {
+    std::vector<PixelRect> keep;
+    for (const PixelRect& r : also_clear)
+        if (!r.empty())
+            keep.push_back(r);
+    // All of them first, then one fewer each time, giving up the last.
+    for (; !keep.empty(); keep.pop_back()) {
+        std::vector<int> below{clear.bottom}, above{clear.top - height}, columns{centred};
+        for (const PixelRect& r : keep) {
+            below.push_back(std::max(clear.bottom, r.bottom()));
+            above.push_back(std::min(clear.top, r.y) - height);
+            columns.push_back(r.right());
+            columns.push_back(r.x - width);
+        }
+        std::sort(below.begin(), below.end());
+        std::sort(above.begin(), above.end(), std::greater<>());
+        below.insert(below.end(), above.begin(), above.end());
+        for (int wanted_y : below) {
             const int y = inside_y(wanted_y);
             if (covered(y) > 0)
                 continue;
             for (int wanted_x : columns) {
-                const Point at{inside_x(wanted_x), y};
-                if (PixelRect{at.x, at.y, width, height}.intersect(also_clear).empty())
-                    return at;
+                const PixelRect window{inside_x(wanted_x), y, width, height};
+                if (std::all_of(keep.begin(), keep.end(),
+                                [&](const PixelRect& r) { return window.intersect(r).empty(); }))
+                    return {window.x, window.y};
             }
         }
     }

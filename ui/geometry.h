@@ -8,6 +8,7 @@
 #include "logic/model.h"
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace selka::ui {
@@ -84,12 +85,19 @@ struct Point {
 };
 
 // Where a window of `width` x `height` pixels (frame included) goes inside `area` so that it
-// covers none of the rows `clear` and, where it can, nothing of the rectangle `also_clear` (all
-// in screen pixels): its top-left corner. Below the rows where there is room, else above them;
-// each time right next to them, else past `also_clear` too; centred across, else beside
-// `also_clear`. Where no place keeps both clear, the rows alone decide: below them, else above,
-// else wherever it covers the fewest, centred across. An empty `also_clear` asks for nothing.
-Point place_clear_of(PixelRect area, Rows clear, PixelRect also_clear, int width, int height);
+// covers none of the rows `clear` and, where it can, nothing of the rectangles `also_clear` (all
+// in screen pixels): its top-left corner. The rows come first, then the rectangles in their
+// order: where no place keeps them all clear, the last one is given up, and so on. Below the
+// rows where there is room, else above them; each time right next to them, else past one of the
+// rectangles too, nearest first; centred across, else beside one of the rectangles. Where no
+// place keeps even the rows alone clear, it goes below them, else above, else wherever it covers
+// the fewest, centred across. Empty rectangles ask for nothing.
+Point place_clear_of(PixelRect area, Rows clear, std::span<const PixelRect> also_clear, int width,
+                     int height);
+inline Point place_clear_of(PixelRect area, Rows clear, PixelRect also_clear, int width,
+                            int height) {
+    return place_clear_of(area, clear, std::span(&also_clear, 1), width, height);
+}
 
 // A colour written &H00BBGGRR& as a canvas pixel, 0x00RRGGBB.
 constexpr std::uint32_t to_canvas_color(Color c) {

@@ -62,7 +62,11 @@ struct WindowOptions {
     // the rows the ride crosses.
     Rows keep_clear{};
     // A rectangle of the owner, in its client pixels, that the window should not cover either
-    // where some place keeps both clear (place_clear_of): the hover label. Empty for none.
+    // where some place keeps it and the rows clear: the label the player clicks to bring the
+    // window back ("Inventory"). Kept clear before `also_clear`. Empty for none.
+    PixelRect show_label{};
+    // A rectangle of the owner, in its client pixels, that the window should not cover either
+    // where some place keeps it clear too (place_clear_of): the hover label. Empty for none.
     PixelRect also_clear{};
 };
 

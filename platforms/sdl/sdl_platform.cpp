@@ -9,6 +9,7 @@
 #include <X11/Xproto.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -111,6 +112,84 @@ int on_x_error(Display* display, XErrorEvent* error) {
     return previous_x_error ? previous_x_error(display, error) : 0;
 }
 
+// The frame the window manager will put round `window` once it is mapped, as left, right, top
+// and bottom widths, where the window manager says it can tell beforehand
+// (_NET_REQUEST_FRAME_EXTENTS). It answers by setting _NET_FRAME_EXTENTS on the window; the
+// answer is waited for a fifth of a second at most, on the connection. Nothing where it cannot
+// tell or does not answer in time.
+std::optional<std::array<long, 4>> requested_frame_extents(Display* display, ::Window window) {
+    const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    const ::Window root = DefaultRootWindow(display);
+    auto read_atoms = [&](::Window on, Atom property, Atom type, unsigned long& count) {
+        Atom actual = None;
+        int format = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        count = 0;
+        if (XGetWindowProperty(display, on, property, 0, 1024, False, type, &actual, &format,
+                               &count, &after, &data) != Success ||
+            actual != type || format != 32) {
+            if (data)
+                XFree(data);
+            count = 0;
+            return static_cast<long*>(nullptr);
+        }
+        return reinterpret_cast<long*>(data); // Xlib hands 32-bit items as longs
+    };
+    unsigned long count = 0;
+    long* supported =
+        read_atoms(root, XInternAtom(display, "_NET_SUPPORTED", False), XA_ATOM, count);
+    const bool can_tell = supported && std::find(supported, supported + count,
+                                                 static_cast<long>(request)) != supported + count;
+    if (supported)
+        XFree(supported);
+    if (!can_tell)
+        return std::nullopt;
+
+    XEvent ask{};
+    ask.xclient.type = ClientMessage;
+    ask.xclient.window = window;
+    ask.xclient.message_type = request;
+    ask.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+    XFlush(display);
+    auto read_extents = [&]() -> std::optional<std::array<long, 4>> {
+        std::optional<std::array<long, 4>> got;
+        if (long* frame = read_atoms(window, extents, XA_CARDINAL, count)) {
+            if (count == 4)
+                got = std::array<long, 4>{frame[0], frame[1], frame[2], frame[3]};
+            XFree(frame);
+        }
+        return got;
+    };
+    // The answer comes as a change of the window's property, which SDL's event mask takes in.
+    // Found in the queue, the event goes back there for SDL, which reads the frame from it too.
+    auto is_answer = [](Display*, XEvent* e, XPointer arg) -> Bool {
+        const auto* wanted = reinterpret_cast<const std::pair<::Window, Atom>*>(arg);
+        return e->type == PropertyNotify && e->xproperty.window == wanted->first &&
+               e->xproperty.atom == wanted->second;
+    };
+    std::pair<::Window, Atom> wanted{window, extents};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    for (;;) {
+        if (auto got = read_extents())
+            return got;
+        XEvent event;
+        if (XCheckIfEvent(display, &event, is_answer, reinterpret_cast<XPointer>(&wanted))) {
+            XPutBackEvent(display, &event);
+            return read_extents();
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            return std::nullopt;
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left));
+    }
+}
+
 Key key_of(SDL_Keycode code) {
     switch (code) {
     case SDLK_RETURN:
@@ -186,6 +265,10 @@ void SdlPlatform::create_window(const WindowOptions& request) {
         return;
 
     Uint32 flags = SDL_WINDOW_HIDDEN;
+    // The frame round the inventory until the window manager tells it: a generous title bar and
+    // thin borders, as most window managers draw less.
+    constexpr FrameSize guessed_frame{2, 40};
+    bool place_by_frame = false;
     int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
     int width = request.client_width, height = request.client_height;
     SDL_Window* owner = request.owner ? sdl_window(*request.owner) : nullptr;
@@ -205,25 +288,10 @@ void SdlPlatform::create_window(const WindowOptions& request) {
         }
     } else if (request.kind == WindowKind::inventory && owner &&
                request.keep_clear.top < request.keep_clear.bottom) {
-        // Off the owner's rows to keep clear, and off its hover label where it can be, inside
-        // the work area of the owner's screen. The window manager puts its frame at the
-        // position; its size is a guess until the window is mapped: a title bar and thin
-        // borders.
-        constexpr int frame_width = 2, frame_height = 32;
-        SDL_Rect usable{};
-        int ox = 0, oy = 0;
-        SDL_GetWindowPosition(owner, &ox, &oy);
-        if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(owner), 0), &usable) ==
-            0) {
-            PixelRect also_clear = request.also_clear;
-            also_clear.x += ox;
-            also_clear.y += oy;
-            const Point at =
-                place_clear_of({usable.x, usable.y, usable.w, usable.h},
-                               {oy + request.keep_clear.top, oy + request.keep_clear.bottom},
-                               also_clear, width + frame_width, height + frame_height);
-            x = at.x;
-            y = at.y;
+        if (const auto at = inventory_place(request, owner, guessed_frame)) {
+            x = at->x;
+            y = at->y;
+            place_by_frame = true;
         }
     } else if (request.kind == WindowKind::message) {
         // Centred on its owner, on the owner's screen.
@@ -272,6 +340,41 @@ void SdlPlatform::create_window(const WindowOptions& request) {
     }
     if (request.kind == WindowKind::message)
         make_dialog(w.window);
+    if (place_by_frame && m_x_display) {
+        // The window manager puts its frame's top-left corner at the window's position; where
+        // it tells the frame's size before the window is mapped, that size places it.
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11)
+            if (const auto frame =
+                    requested_frame_extents(info.info.x11.display, info.info.x11.window)) {
+                const FrameSize told{static_cast<int>((*frame)[0] + (*frame)[1]),
+                                     static_cast<int>((*frame)[2] + (*frame)[3])};
+                const auto at = inventory_place(request, owner, told);
+                if (at && (at->x != x || at->y != y))
+                    XMoveWindow(info.info.x11.display, info.info.x11.window, at->x, at->y);
+            }
+    }
+}
+
+std::optional<Point> SdlPlatform::inventory_place(const WindowOptions& request, SDL_Window* owner,
+                                                  FrameSize frame) {
+    // Off the owner's rows to keep clear, off its "Inventory" label and its hover label where
+    // it can be, inside the work area of the owner's screen.
+    int ox = 0, oy = 0;
+    SDL_GetWindowPosition(owner, &ox, &oy);
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(owner), 0), &usable) != 0)
+        return std::nullopt;
+    // The label first: covered, it could not bring the inventory back.
+    std::array<PixelRect, 2> labels{request.show_label, request.also_clear};
+    for (PixelRect& r : labels) {
+        r.x += ox;
+        r.y += oy;
+    }
+    return place_clear_of({usable.x, usable.y, usable.w, usable.h},
+                          {oy + request.keep_clear.top, oy + request.keep_clear.bottom}, labels,
+                          request.client_width + frame.width, request.client_height + frame.height);
 }
 
 void SdlPlatform::make_dialog(SDL_Window* window) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,15 @@ private:
     // Makes the message window a dialog of the window manager's, modal for the whole program,
     // movable and closable only.
     void make_dialog(SDL_Window* window);
+    // The frame's added width and height, both borders together.
+    struct FrameSize {
+        int width = 0;
+        int height = 0;
+    };
+    // Where the inventory's frame goes, `frame` round its client area; nothing where the
+    // owner's screen has no known bounds.
+    static std::optional<Point> inventory_place(const WindowOptions& request, SDL_Window* owner,
+                                                FrameSize frame);
 
     WindowIcon m_icon;
     std::array<Window, toplevel_count> m_windows;

@@ -4,6 +4,7 @@
 #include "ui/geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -104,8 +105,10 @@ void WebPlatform::create_window(const WindowOptions& request) {
         int frame[2] = {0, 0}, viewport[2] = {0, 0};
         selka_page_frame_size(window, frame);
         selka_page_viewport(viewport);
+        // Off "Inventory" first, then off the hover label, where some place keeps them clear.
+        const std::array<PixelRect, 2> labels{request.show_label, request.also_clear};
         const Point at = place_clear_of({0, 0, viewport[0], viewport[1]}, request.keep_clear,
-                                        request.also_clear, frame[0], frame[1]);
+                                        labels, frame[0], frame[1]);
         selka_page_place(window, at.x, at.y);
     }
 }

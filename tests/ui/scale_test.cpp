@@ -4,6 +4,7 @@
 
 #include "tests/ui/scene_fixture.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -113,48 +114,94 @@ TEST(InventoryPlacement, ClearOfTheRowsWhereThereIsRoom) {
              Case{"path below the area", {0, 0, 640, 200}, path, {107, 84}},
              Case{"wider than the area", {0, 0, 300, 480}, path, {0, 347}},
          }) {
-        EXPECT_EQ(place_clear_of(c.area, c.clear, {}, w, h), c.at) << c.screen;
+        EXPECT_EQ(place_clear_of(c.area, c.clear, PixelRect{}, w, h), c.at) << c.screen;
     }
     // With room on neither side, the side that covers fewer rows: 20 above against 37 below.
-    EXPECT_EQ(place_clear_of({0, 0, 640, 400}, {100, 347}, {}, w, 100), (Point{107, 0}));
-    EXPECT_EQ(place_clear_of({0, 0, 640, 400}, {150, 380}, {}, w, 100), (Point{107, 50}));
+    EXPECT_EQ(place_clear_of({0, 0, 640, 400}, {100, 347}, PixelRect{}, w, 100), (Point{107, 0}));
+    EXPECT_EQ(place_clear_of({0, 0, 640, 400}, {150, 380}, PixelRect{}, w, 100), (Point{107, 50}));
 }
 
-// The hover label too, where a place keeps both clear; where none does, the rows come first.
-TEST(InventoryPlacement, ClearOfTheHoverLabelWherePossible) {
+// The "Inventory" label and the hover label too, where a place keeps them clear: the rows
+// first, then "Inventory", then the hover label.
+TEST(InventoryPlacement, ClearOfTheLabelsWherePossible) {
+    enum Clear { both, inventory_only, rows_only };
     struct Case {
         const char* screen;
         PixelRect area;
         int owner_y; // the scene's top on the screen
         int scale;
+        int frame_height; // the title bar and the bottom border
         Point at;
+        Clear clear = both;
     };
     constexpr Rows path{264, 347};
-    constexpr PixelRect label{208, 424, 193, 25}; // Label3
+    constexpr PixelRect inventory_label{536, 456, 105, 25}; // Label2
+    constexpr PixelRect hover_label{208, 424, 193, 25};     // Label3
     for (const Case& c : {
-             Case{"640x480: above the path", {0, 0, 640, 480}, 0, 1, {107, 148}},
-             Case{"800x600: below the label", {0, 0, 800, 600}, 0, 1, {187, 449}},
-             Case{"1024x768: beside it, below the path", {0, 0, 1024, 768}, 0, 1, {401, 347}},
-             Case{"a panel on top", {0, 30, 1024, 738}, 30, 1, {401, 377}},
-             Case{"no room below", {0, 0, 640, 400}, 0, 1, {107, 148}},
-             Case{"wider than the area", {0, 0, 300, 480}, 0, 1, {0, 148}},
-             Case{"the path first: no room above", {0, 200, 640, 280}, 0, 1, {107, 347}},
-             Case{"1920x1080 at 2", {0, 0, 1920, 1080}, 0, 2, {802, 694}},
-             Case{"1280x960 at 2: above the path", {0, 0, 1280, 960}, 0, 2, {215, 328}},
+             Case{"640x480: above the path", {0, 0, 640, 480}, 0, 1, 34, {107, 146}},
+             Case{"800x600: below the hover label", {0, 0, 800, 600}, 0, 1, 34, {110, 449}},
+             Case{"1024x768: below the hover label, left of Inventory",
+                  {0, 0, 1024, 768},
+                  0,
+                  1,
+                  34,
+                  {110, 449}},
+             Case{"1024x768, a shorter frame: right above Inventory",
+                  {0, 0, 1024, 768},
+                  0,
+                  1,
+                  25,
+                  {598, 347}},
+             Case{"a panel on top", {0, 30, 1024, 738}, 30, 1, 34, {110, 479}},
+             Case{"no room below", {0, 0, 640, 400}, 0, 1, 34, {107, 146}},
+             Case{"wider than the area: above", {0, 0, 300, 480}, 0, 1, 34, {0, 146}},
+             Case{"the path first: no room above",
+                  {0, 200, 640, 280},
+                  0,
+                  1,
+                  34,
+                  {107, 347},
+                  rows_only},
+             Case{"Inventory before the hover label",
+                  {0, 200, 640, 360},
+                  0,
+                  1,
+                  34,
+                  {107, 347},
+                  inventory_only},
+             Case{"1920x1080 at 2", {0, 0, 1920, 1080}, 0, 2, 34, {1070, 694}},
+             Case{"1280x960 at 2: above the path", {0, 0, 1280, 960}, 0, 2, 34, {215, 326}},
          }) {
         const int s = c.scale;
         const Rows clear{c.owner_y + path.top * s, c.owner_y + path.bottom * s};
-        PixelRect also = scaled(label, s);
-        also.y += c.owner_y;
-        // The inventory's client area with the frame SDL guesses round it.
-        const int width = 424 * s + 2, height = 84 * s + 32;
-        const Point at = place_clear_of(c.area, clear, also, width, height);
+        std::array<PixelRect, 2> labels{scaled(inventory_label, s), scaled(hover_label, s)};
+        for (PixelRect& r : labels)
+            r.y += c.owner_y;
+        // The inventory's client area with its frame round it.
+        const int width = 424 * s + 2, height = 84 * s + c.frame_height;
+        const Point at = place_clear_of(c.area, clear, labels, width, height);
         EXPECT_EQ(at, c.at) << c.screen;
         const PixelRect window{at.x, at.y, width, height};
         EXPECT_TRUE(
             window.intersect({c.area.x, clear.top, c.area.width, clear.bottom - clear.top}).empty())
             << c.screen << ": covers the path";
+        EXPECT_TRUE(c.clear == rows_only || window.intersect(labels[0]).empty())
+            << c.screen << ": covers Inventory";
+        EXPECT_TRUE(c.clear != both || window.intersect(labels[1]).empty())
+            << c.screen << ": covers the hover label";
     }
+}
+
+// With one rectangle the rule is as before: the hover label alone, as a platform that is not
+// told of the other label asks.
+TEST(InventoryPlacement, ClearOfOneLabel) {
+    constexpr Rows path{264, 347};
+    constexpr PixelRect hover_label{208, 424, 193, 25};
+    EXPECT_EQ(place_clear_of({0, 0, 1024, 768}, path, hover_label, 426, 116), (Point{401, 347}));
+    EXPECT_EQ(place_clear_of({0, 0, 800, 600}, path, hover_label, 426, 116), (Point{187, 449}));
+    // An empty rectangle asks for nothing.
+    const std::array<PixelRect, 2> none_first{PixelRect{}, hover_label};
+    EXPECT_EQ(place_clear_of({0, 0, 1024, 768}, path, none_first, 426, 116), (Point{401, 347}));
 }
 
 // The same play on a 96 dpi screen and on one at 192 dpi twice its size.
@@ -244,6 +291,7 @@ TEST_F(ScaledScene, TheMouseIsDividedBack) {
     EXPECT_EQ(two.platform.window(Form2).height, 168);
     EXPECT_EQ(two.platform.window(Form2).request.owner, Form1);
     EXPECT_EQ(two.platform.window(Form2).request.keep_clear, (Rows{2 * 264, 2 * 347}));
+    EXPECT_EQ(two.platform.window(Form2).request.show_label, (PixelRect{1072, 912, 210, 50}));
     EXPECT_EQ(two.platform.window(Form2).request.also_clear, (PixelRect{416, 848, 386, 50}));
     // The board in the inventory: its last screen pixel still counts, the next one does not.
     two.mouse(1100, Kind::motion, 8 + 86, 20, Form2, 1, -1);
@@ -318,7 +366,8 @@ TEST_F(ScaledScene, TheInventoryIsAskedToKeepOffTheRide) {
     one.click(100, inventory_x, inventory_y);
     one.run_until(100);
     EXPECT_EQ(one.platform.window(Form2).request.keep_clear, (Rows{264, 347}));
-    // And the hover label where it can: Label3.
+    // And the labels where it can: "Inventory" (Label2), then the hover label (Label3).
+    EXPECT_EQ(one.platform.window(Form2).request.show_label, (PixelRect{536, 456, 105, 25}));
     EXPECT_EQ(one.platform.window(Form2).request.also_clear, (PixelRect{208, 424, 193, 25}));
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real Selka on desktops unlike the usual one, each on a private Xvfb display with openbox:
 # a desktop scaled to 192 dpi (Xft.dpi), one scaled to 144 dpi on screens too small and large
-# enough for scale 2, small screens of 640x480 and 800x600, and a font configuration that holds
-# one unrelated face. Screenshots go to ARTEFACT_DIR.
+# enough for scale 2, small screens of 640x480 and 800x600 (and these under xfwm4, whose frame is
+# taller), and a font configuration that holds one unrelated face. Screenshots go to ARTEFACT_DIR.
 #
 # Usage: desktop_variants_test.sh SELKA_BINARY [ARTEFACT_DIR]
 set -euo pipefail
@@ -21,6 +21,7 @@ board=(583 247)
 item=(51 43)         # in the inventory's client area
 
 hover=(208 424 193 25) # Label3
+inventory_rect=(536 456 105 25) # Label2
 back_color="#C0C0C0"
 
 step() { echo "--- $*"; }
@@ -29,12 +30,23 @@ fail() { x_die "$*; stderr: $(cat "$X_TMP/selka.err" 2>/dev/null)"; }
 # start SCREEN SCALE [ENV...]: a new X session of that size, Selka in it, its scene on screen
 # drawn at SCALE: the "Inventory" label, magenta, in its place at that scale, and nothing but the
 # back colour right of the picture. With WORKAREA ("X, Y, W, H") the window manager's work area
-# is that, as where a panel takes part of the screen.
+# is that, as where a panel takes part of the screen. With WM=xfwm4, xfwm4 (with a frame taller
+# than openbox's) manages the windows in place of openbox.
 start() {
     local screen=$1 s=$2 width
     shift 2
     x_stop
-    X_SCREEN=$screen x_start
+    if [[ "${WM:-openbox}" == xfwm4 ]]; then
+        X_SCREEN=$screen x_start --no-wm
+        # xfwm4 reads its settings over D-Bus; without a session bus it still runs, on defaults.
+        setsid dbus-run-session xfwm4 --compositor=off >"$X_TMP/xfwm4.log" 2>&1 &
+        X_PIDS+=($!)
+        x_wait 10 eval 'wmctrl -m 2>/dev/null | grep -q xfwm4' ||
+            fail "xfwm4 did not start: $(cat "$X_TMP/xfwm4.log")"
+        sleep 0.3
+    else
+        X_SCREEN=$screen x_start
+    fi
     # openbox writes the work area again only when a panel comes or goes.
     [[ -z "${WORKAREA:-}" ]] || xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$WORKAREA"
     x_launch "$X_TMP/selka" env "$@" "$selka"
@@ -116,9 +128,12 @@ X_XFT_DPI=192 WORKAREA="0, 30, 1280, 900" start 1280x1024x24 1
 cp "$X_TMP/start.png" "$artefacts/192dpi-1280x1024-panel.png"
 finish
 
-for screen in 640x480x24 800x600x24; do
-    step "on a $screen screen the inventory opens off the ride's path and the hover label"
-    start "$screen" 1
+# The frame must keep "Inventory" clear, or the label could not bring the inventory back.
+for variant in 640x480x24 800x600x24 1024x768x24 xfwm4:1024x768x24 xfwm4:640x480x24; do
+    screen=${variant#*:} wm=openbox
+    [[ "$variant" == *:* ]] && wm=${variant%%:*}
+    step "under $wm on a $screen screen the inventory opens off the ride's path and both labels"
+    WM=$wm start "$screen" 1
     xdotool mousemove "${board[@]}" click --repeat 2 --delay 80 1
     sleep 0.7
     xdotool mousemove "${inventory_label[@]}" click 1
@@ -130,13 +145,20 @@ for screen in 640x480x24 800x600x24; do
         fail "the inventory's frame (rows $fy to $((fy + fh))) covers the path"
     ((fy >= hover[1] + hover[3] || fy + fh <= hover[1] || fx >= hover[0] + hover[2] ||
         fx + fw <= hover[0])) || fail "the inventory's frame ($fx $fy $fw $fh) covers the hover label"
+    ((fy >= inventory_rect[1] + inventory_rect[3] || fy + fh <= inventory_rect[1] ||
+        fx >= inventory_rect[0] + inventory_rect[2] || fx + fw <= inventory_rect[0])) ||
+        fail "the inventory's frame ($fx $fy $fw $fh) covers the \"Inventory\" label"
     read -r ix iy _ _ < <(x_geometry "$inv")
     xdotool mousemove $((ix + item[0])) $((iy + item[1])) click 1
     sleep 1.2
-    x_shot "$artefacts/ride-${screen%x24}.png"
+    x_shot "$artefacts/ride-$wm-${screen%x24}.png"
     # Pointed at in the inventory, the board is named in the hover label, in white.
-    (($(x_count "$artefacts/ride-${screen%x24}.png" "${hover[@]}" white) > 50)) ||
+    (($(x_count "$artefacts/ride-$wm-${screen%x24}.png" "${hover[@]}" white) > 50)) ||
         fail "the hover label does not show the board's name on $screen"
+    # "Inventory" is on the screen as it was before the inventory opened.
+    (($(x_count "$artefacts/ride-$wm-${screen%x24}.png" "${inventory_rect[@]}" "#FF00FF") ==
+        $(x_count "$X_TMP/start.png" "${inventory_rect[@]}" "#FF00FF"))) ||
+        fail "\"Inventory\" is not all on the screen under $wm on $screen"
     finish
 done
 
