@@ -282,7 +282,13 @@ void Win32Platform::create_window(const WindowOptions& options) {
     switch (options.kind) {
     case WindowKind::scene: {
         // Borderless, over the work area from its first frame, and maximized when shown.
-        style = WS_POPUP | WS_CLIPCHILDREN;
+        //
+        // With a caption in its style, though the window has no frame at all (WM_NCCALCSIZE
+        // makes the whole window its client area): a maximized window that has one is a
+        // maximized window to Wine, where a popup over the whole monitor is a full-screen game,
+        // whose pointer Wine grabs while it is in front. Under that grab every press, also one
+        // on another window's frame, goes to the scene rather than to the window manager.
+        style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
         owner = m_owner;
         const RECT area = work_area(nullptr);
         x = area.left;
@@ -354,6 +360,11 @@ void Win32Platform::create_window(const WindowOptions& options) {
         fail(options.title, system_error(error));
         return;
     }
+    // The scene's frame computed again now that the window procedure knows it (during
+    // CreateWindowExW it gave the caption its room), before anything maps it with a frame.
+    if (options.kind == WindowKind::scene)
+        SetWindowPos(w.hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (options.kind == WindowKind::inventory && m_icon) {
         SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
         if (m_small_icon)
@@ -372,6 +383,16 @@ void Win32Platform::show_window(Toplevel id) {
     const int command = w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED
                         : IsIconic(w.hwnd)          ? SW_RESTORE
                                                     : SW_SHOW;
+    // A window shown already but behind another comes to the front by a new mapping. Windows
+    // raises a window it activates; Wine, under an X window manager with focus stealing
+    // prevention (openbox, icewm), asks for the activation, and the window manager refuses it:
+    // the window stays behind, or is marked as demanding attention, while Wine deems it active.
+    // A window mapped anew is one the window manager puts in front with the focus, at the place
+    // it had. Only here, where the program asks for the front: a window the system or the user
+    // activates is stacked as they see fit.
+    if (w.kind == WindowKind::inventory && IsWindowVisible(w.hwnd) && !IsIconic(w.hwnd) &&
+        GetForegroundWindow() != w.hwnd)
+        ShowWindow(w.hwnd, SW_HIDE);
     ShowWindow(w.hwnd, command);
     // Showing a new window activates it already; each call goes to the X server under Wine.
     if (GetForegroundWindow() != w.hwnd)
@@ -715,6 +736,27 @@ LRESULT Win32Platform::answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     switch (message) {
     case WM_ERASEBKGND:
         return 1; // every pixel comes from the DIB section
+    case WM_NCCALCSIZE:
+        // The scene's caption is only in its style: the client area is the whole window.
+        if (w->kind == WindowKind::scene)
+            return 0;
+        break;
+    case WM_GETMINMAXINFO:
+        // Maximized, the scene covers its monitor's work area exactly, where a window with a
+        // caption would reach past it by its frame, which it does not draw.
+        if (w->kind == WindowKind::scene) {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof monitor;
+            if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+                const RECT& work = monitor.rcWork;
+                info->ptMaxPosition = {work.left - monitor.rcMonitor.left,
+                                       work.top - monitor.rcMonitor.top};
+                info->ptMaxSize = {work.right - work.left, work.bottom - work.top};
+            }
+            return 0;
+        }
+        break;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         if (HDC dc = BeginPaint(hwnd, &paint)) {
@@ -775,16 +817,6 @@ LRESULT Win32Platform::answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_KEYDOWN:
         push({.kind = Input::Kind::key, .window = id, .key = key_of(wparam), .shift = key_shift()});
         return 0;
-    case WM_ACTIVATE:
-        // Windows brings an activated window to the top itself. Wine, under an X window manager
-        // that keeps the stacking to itself (openbox), activates a window without raising it:
-        // the scene clicked stayed behind the inventory, and the inventory shown again with
-        // SetForegroundWindow stayed behind the full-screen scene while it took the keyboard.
-        // So the activated window is raised, which Wine asks the window manager for; where it
-        // is on top already, nothing changes.
-        if (LOWORD(wparam) != WA_INACTIVE)
-            SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        break;
     case WM_ACTIVATEAPP:
         // The message window stays above the others while the program is active, and gives way
         // to the other programs' windows when it is not.
