@@ -53,6 +53,15 @@ Function user32_function(const char* name) {
                : nullptr;
 }
 
+// Whether the program runs under Wine, whose ntdll has functions of its own.
+bool under_wine() {
+    static const bool wine = [] {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll && GetProcAddress(ntdll, "wine_get_version");
+    }();
+    return wine;
+}
+
 // Per-monitor DPI awareness (v2), where the manifest has not set it already; else the older
 // system-wide awareness. Without either, Windows scales the windows' bitmaps and blurs them.
 void become_dpi_aware() {
@@ -352,19 +361,16 @@ void Win32Platform::create_window(const WindowOptions& options) {
     w.kind = options.kind;
     // The window procedure already reports for the window while CreateWindowExW runs.
     SetLastError(0);
+    m_creating_scene = options.kind == WindowKind::scene;
     w.hwnd = CreateWindowExW(ex_style, window_class, title.c_str(), style, x, y, width, height,
                              owner, nullptr, m_instance, this);
+    m_creating_scene = false;
     if (!w.hwnd) {
         const DWORD error = GetLastError();
         w = Window{};
         fail(options.title, system_error(error));
         return;
     }
-    // The scene's frame computed again now that the window procedure knows it (during
-    // CreateWindowExW it gave the caption its room), before anything maps it with a frame.
-    if (options.kind == WindowKind::scene)
-        SetWindowPos(w.hwnd, nullptr, 0, 0, 0, 0,
-                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (options.kind == WindowKind::inventory && m_icon) {
         SendMessageW(w.hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
         if (m_small_icon)
@@ -383,15 +389,16 @@ void Win32Platform::show_window(Toplevel id) {
     const int command = w.kind == WindowKind::scene ? SW_SHOWMAXIMIZED
                         : IsIconic(w.hwnd)          ? SW_RESTORE
                                                     : SW_SHOW;
-    // A window shown already but behind another comes to the front by a new mapping. Windows
-    // raises a window it activates; Wine, under an X window manager with focus stealing
-    // prevention (openbox, icewm), asks for the activation, and the window manager refuses it:
-    // the window stays behind, or is marked as demanding attention, while Wine deems it active.
-    // A window mapped anew is one the window manager puts in front with the focus, at the place
+    // A window shown already but behind another comes to the front with the activation, which
+    // Windows gives a program the user has just clicked, and raises. Wine, under an X window
+    // manager with focus stealing prevention (openbox, icewm), asks the window manager for the
+    // activation, which refuses it: the window stays behind, or is marked as demanding
+    // attention, while Wine deems it active. There, it comes to the front by a new mapping: a
+    // window mapped anew is one the window manager puts in front with the focus, at the place
     // it had. Only here, where the program asks for the front: a window the system or the user
     // activates is stacked as they see fit.
-    if (w.kind == WindowKind::inventory && IsWindowVisible(w.hwnd) && !IsIconic(w.hwnd) &&
-        GetForegroundWindow() != w.hwnd)
+    if (under_wine() && w.kind == WindowKind::inventory && IsWindowVisible(w.hwnd) &&
+        !IsIconic(w.hwnd) && GetForegroundWindow() != w.hwnd)
         ShowWindow(w.hwnd, SW_HIDE);
     ShowWindow(w.hwnd, command);
     // Showing a new window activates it already; each call goes to the X server under Wine.
@@ -730,6 +737,10 @@ LRESULT Win32Platform::answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     }
     Toplevel id = WindowId::Form1;
     Window* w = find(hwnd, &id);
+    // The scene's caption is only in its style, from its creation on: Wine decorates a window
+    // by the frame it has when it is made.
+    if (!w && message == WM_NCCALCSIZE && m_creating_scene)
+        return 0;
     if (!w)
         return DefWindowProcW(hwnd, message, wparam, lparam);
 

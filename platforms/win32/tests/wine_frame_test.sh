@@ -2,8 +2,8 @@
 # The frames of Selka.exe's windows under Wine, on a private Xvfb display with a real window
 # manager (openbox, or icewm with its task bar), used with the mouse as a player would: the
 # inventory dragged by its title bar, brought back by "Inventory", maximized, restored, minimized
-# and closed by its buttons; the message window dragged by its title bar; the scene never on the
-# task bar. Screenshots of each step go to ARTEFACT_DIR.
+# and closed by its buttons, resized by its corner; the message window dragged by its title bar;
+# the scene never on the task bar. Screenshots of each step go to ARTEFACT_DIR.
 #
 # Usage: wine_frame_test.sh WINE_RUN SELKA_EXE ARTEFACT_DIR openbox|icewm
 set -euo pipefail
@@ -201,6 +201,25 @@ x_wait 3 eval '[[ "$(x_geometry "$inv")" == "$ix $iy 424 84" ]]' ||
 [[ "$(state_of "$inv")" != *MAXIMIZED* ]] || fail "the inventory is still maximized: $(state_of "$inv")"
 x_wait 3 eval 'board_shown "$ix" "$iy"' || fail "the board is not in the restored inventory"
 keep restored
+
+step "its bottom right corner resizes it; the board keeps its place"
+read -r fx fy fw fh < <(x_frame "$inv")
+settle_clicks
+xdotool mousemove $((fx + fw - 2)) $((fy + fh - 2)) mousedown 1
+sleep 0.1
+for k in 1 2 3 4; do
+    xdotool mousemove $((fx + fw - 2 + 80 * k / 4)) $((fy + fh - 2 + 60 * k / 4))
+    sleep 0.05
+done
+sleep 0.1
+xdotool mouseup 1
+last_press_ns=$(date +%s%N)
+x_wait 3 eval '[[ "$(x_geometry "$inv")" == "$ix $iy 504 144" ]]' ||
+    fail "the inventory is $(x_geometry "$inv") after its corner was dragged by 80 60, not $ix $iy 504 144"
+x_wait 3 eval 'board_shown "$ix" "$iy"' || fail "the board is not in the enlarged inventory"
+(($(x_count "$X_TMP/poll.png" $((ix + 100)) "$iy" 404 144 "$back_color") == 404 * 144)) ||
+    fail "the enlarged inventory's client area right of the board is not the back colour"
+keep resized
 
 step "its minimize button minimizes it; Inventory brings it back"
 press_button "$inv" minimize
