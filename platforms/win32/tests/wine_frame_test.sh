@@ -88,6 +88,10 @@ check_scene_off_task_bar() {
     [[ $state == *_NET_WM_STATE_SKIP_TASKBAR* ]] || fail "the scene is on the task bar ($1): $state"
     [[ $state != *_NET_WM_STATE_FULLSCREEN* ]] || fail "the scene is a full-screen window ($1): $state"
     [[ $state != *_NET_WM_STATE_DEMANDS_ATTENTION* ]] || fail "the scene demands attention ($1): $state"
+    # In the window manager's list of windows, as every window of ours that is shown.
+    local listed=0 id
+    for id in $(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,/ /g'); do ((id == scene)) && listed=1; done
+    ((listed)) || fail "the scene is not in the window list ($1): $(xprop -root _NET_CLIENT_LIST)"
     if [[ $wm == icewm ]]; then
         # The task buttons, 196 pixels wide, start right of the workspace buttons, on the bar's
         # own grey: no second one, and no first one while the inventory is closed.
