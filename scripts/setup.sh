@@ -46,6 +46,9 @@ if $windows; then
     # mingw-w64's g++ with POSIX threads (std::thread and friends), 64-bit Wine, msitools and its
     # wixl for the installer, and zip for the portable archive.
     packages+=(g++-mingw-w64-x86-64-posix wine wine64 msitools wixl zip)
+    # A window manager with a task bar, for the Wine tests of the windows' frames, and the X
+    # server's damage events for the first-paint benchmark's probe.
+    $test && packages+=(icewm libxdamage-dev)
 fi
 
 missing=()

@@ -4,6 +4,7 @@
 #include "ui/geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,15 @@ Function user32_function(const char* name) {
     return user32
                ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
                : nullptr;
+}
+
+// Whether the program runs under Wine, whose ntdll has functions of its own.
+bool under_wine() {
+    static const bool wine = [] {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll && GetProcAddress(ntdll, "wine_get_version");
+    }();
+    return wine;
 }
 
 // Per-monitor DPI awareness (v2), where the manifest has not set it already; else the older
@@ -286,7 +296,13 @@ void Win32Platform::create_window(const WindowOptions& options) {
     switch (options.kind) {
     case WindowKind::scene: {
         // Borderless, over the work area from its first frame, and maximized when shown.
-        style = WS_POPUP | WS_CLIPCHILDREN;
+        //
+        // With a caption in its style, though the window has no frame at all (WM_NCCALCSIZE
+        // makes the whole window its client area): a maximized window that has one is a
+        // maximized window to Wine, where a popup over the whole monitor is a full-screen game,
+        // whose pointer Wine grabs while it is in front. Under that grab every press, also one
+        // on another window's frame, goes to the scene rather than to the window manager.
+        style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
         owner = m_owner;
         const RECT area = work_area(nullptr);
         x = area.left;
@@ -302,18 +318,21 @@ void Win32Platform::create_window(const WindowOptions& options) {
         width = frame.cx;
         height = frame.cy;
         if (owner && options.keep_clear.top < options.keep_clear.bottom) {
-            // Off the owner's rows to keep clear, and where it can off the rectangle too, frame
-            // included, inside the work area of the owner's monitor.
+            // Off the owner's rows to keep clear, and where it can off the label to show and
+            // the rectangle too, in that order, frame included, inside the work area of the
+            // owner's monitor.
             POINT origin{0, 0};
             ClientToScreen(owner, &origin);
             const RECT area = work_area(owner);
-            PixelRect also_clear = options.also_clear;
-            also_clear.x += origin.x;
-            also_clear.y += origin.y;
+            std::array<PixelRect, 2> labels{options.show_label, options.also_clear};
+            for (PixelRect& label : labels) {
+                label.x += origin.x;
+                label.y += origin.y;
+            }
             const Point at = place_clear_of(
                 {area.left, area.top, area.right - area.left, area.bottom - area.top},
-                {origin.y + options.keep_clear.top, origin.y + options.keep_clear.bottom},
-                also_clear, width, height);
+                {origin.y + options.keep_clear.top, origin.y + options.keep_clear.bottom}, labels,
+                width, height);
             x = at.x;
             y = at.y;
         }
@@ -348,8 +367,10 @@ void Win32Platform::create_window(const WindowOptions& options) {
     w.kind = options.kind;
     // The window procedure already reports for the window while CreateWindowExW runs.
     SetLastError(0);
+    m_creating_scene = options.kind == WindowKind::scene;
     w.hwnd = CreateWindowExW(ex_style, window_class, title.c_str(), style, x, y, width, height,
                              owner, nullptr, m_instance, this);
+    m_creating_scene = false;
     if (!w.hwnd) {
         const DWORD error = GetLastError();
         w = Window{};
@@ -377,6 +398,17 @@ void Win32Platform::show_window(Toplevel id) {
     // The message window's OK and keys are its own, not those of a system loop it opens over.
     if (w.kind == WindowKind::message)
         end_system_loops();
+    // A window shown already but behind another comes to the front with the activation, which
+    // Windows gives a program the user has just clicked, and raises. Wine, under an X window
+    // manager with focus stealing prevention (openbox, icewm), asks the window manager for the
+    // activation, which refuses it: the window stays behind, or is marked as demanding
+    // attention, while Wine deems it active. There, it comes to the front by a new mapping: a
+    // window mapped anew is one the window manager puts in front with the focus, at the place
+    // it had. Only here, where the program asks for the front: a window the system or the user
+    // activates is stacked as they see fit.
+    if (under_wine() && w.kind == WindowKind::inventory && IsWindowVisible(w.hwnd) &&
+        !IsIconic(w.hwnd) && GetForegroundWindow() != w.hwnd)
+        ShowWindow(w.hwnd, SW_HIDE);
     ShowWindow(w.hwnd, command);
     // Showing a new window activates it already; each call goes to the X server under Wine.
     if (GetForegroundWindow() != w.hwnd)
@@ -854,12 +886,37 @@ LRESULT Win32Platform::answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     }
     Toplevel id = WindowId::Form1;
     Window* w = find(hwnd, &id);
+    // The scene's caption is only in its style, from its creation on: Wine decorates a window
+    // by the frame it has when it is made.
+    if (!w && message == WM_NCCALCSIZE && m_creating_scene)
+        return 0;
     if (!w)
         return DefWindowProcW(hwnd, message, wparam, lparam);
 
     switch (message) {
     case WM_ERASEBKGND:
         return 1; // every pixel comes from the DIB section
+    case WM_NCCALCSIZE:
+        // The scene's caption is only in its style: the client area is the whole window.
+        if (w->kind == WindowKind::scene)
+            return 0;
+        break;
+    case WM_GETMINMAXINFO:
+        // Maximized, the scene covers its monitor's work area exactly, where a window with a
+        // caption would reach past it by its frame, which it does not draw.
+        if (w->kind == WindowKind::scene) {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof monitor;
+            if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+                const RECT& work = monitor.rcWork;
+                info->ptMaxPosition = {work.left - monitor.rcMonitor.left,
+                                       work.top - monitor.rcMonitor.top};
+                info->ptMaxSize = {work.right - work.left, work.bottom - work.top};
+            }
+            return 0;
+        }
+        break;
     case WM_PAINT: {
         PAINTSTRUCT paint;
         if (HDC dc = BeginPaint(hwnd, &paint)) {
@@ -920,16 +977,6 @@ LRESULT Win32Platform::answer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_KEYDOWN:
         push({.kind = Input::Kind::key, .window = id, .key = key_of(wparam), .shift = key_shift()});
         return 0;
-    case WM_ACTIVATE:
-        // Windows brings an activated window to the top itself. Wine, under an X window manager
-        // that keeps the stacking to itself (openbox), activates a window without raising it:
-        // the scene clicked stayed behind the inventory, and the inventory shown again with
-        // SetForegroundWindow stayed behind the full-screen scene while it took the keyboard.
-        // So the activated window is raised, which Wine asks the window manager for; where it
-        // is on top already, nothing changes.
-        if (LOWORD(wparam) != WA_INACTIVE)
-            SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        break;
     case WM_ACTIVATEAPP:
         // The message window stays above the others while the program is active, and gives way
         // to the other programs' windows when it is not.

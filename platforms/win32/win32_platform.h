@@ -147,6 +147,7 @@ private:
     float m_dpi = 96;
     bool m_failed = false;
     bool m_quit = false;
+    bool m_creating_scene = false; // while CreateWindowExW makes the scene
     LARGE_INTEGER m_frequency{};
     LARGE_INTEGER m_epoch{};
 };

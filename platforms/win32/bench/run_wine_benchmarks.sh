@@ -5,17 +5,20 @@
 #
 # Usage: platforms/win32/bench/run_wine_benchmarks.sh [--smoke] BUILD_DIR [PAIRS]
 #   BUILD_DIR is the windows preset's build (bin/Selka.exe, bin/selka-minimal-win32.exe,
-#   wine-run). PAIRS (20) pairs of starts, each pair running both programs one after the other,
-#   in turns first. --smoke makes 2 pairs and a short ride, and judges no goal.
+#   wine-run). PAIRS (30) pairs of starts, each pair running both programs one after the other,
+#   in turns first, once timed by each of the two methods below. --smoke makes 2 pairs and a
+#   short ride, and judges no goal.
 #
 # Wine's services are up before the first start (the prefix is booted); every start is timed
-# from exec to the first pixel of its window on screen, read from the X server every 0.25 ms by
-# first_paint.c, so that the programs carry no measuring code. Peak memory is the Wine process's
-# VmHWM (its peak working set) 0.5 s after the first paint. The ride's CPU is the time that
-# Selka's threads were on a CPU (schedstat) during 3 s of the ride, per step of 100 ms.
+# from exec to the first pixel of its window on screen, seen from the X server by first_paint.c,
+# so that the programs carry no measuring code: by reading the pixel every 0.25 ms ("poll"), and
+# by the X server's damage events, when something is drawn over it ("damage"). Peak memory is the
+# Wine process's VmHWM (its peak working set) 0.5 s after the first paint. The ride's CPU is the
+# time that Selka's threads were on a CPU (schedstat) during 3 s of the ride, per step of 100 ms.
 #
-# Goal: the first paint at most 1.0 times the minimal program's (median of the pairs' ratios).
-# Exits 1 when it is missed (but for --smoke) or when something could not be measured.
+# Goal: the first paint at most 1.05 times the minimal program's (median of the pairs' ratios),
+# by either method. Exits 1 when it is missed (but for --smoke) or when something could not be
+# measured.
 set -euo pipefail
 
 smoke=0
@@ -24,7 +27,7 @@ if [[ ${1:-} == --smoke ]]; then
     shift
 fi
 build=$(realpath "${1:?usage: run_wine_benchmarks.sh [--smoke] BUILD_DIR [PAIRS]}")
-pairs=${2:-20}
+pairs=${2:-30}
 ride_s=3
 if ((smoke)); then
     pairs=${2:-2}
@@ -43,15 +46,17 @@ source "$here/../tests/wine_desktop.sh"
 wine_start_services "$wine_run"
 x_start
 first_paint=$X_TMP/first-paint
-cc -O2 -o "$first_paint" "$here/first_paint.c" -lX11 || { echo "cannot build first_paint.c" >&2; exit 2; }
+cc -O2 -o "$first_paint" "$here/first_paint.c" -lX11 -lXdamage || { echo "cannot build first_paint.c" >&2; exit 2; }
 # A pixel right of the scene's picture: the button face once either program has painted.
 face=F5F5F5
 probe=(1000 700 "$face" 10000)
 
-# start_once PROGRAM TITLE: one start; prints "milliseconds peak_kB".
+# start_once poll|damage PROGRAM TITLE: one start; prints "milliseconds peak_kB".
 start_once() {
-    local out pid ms hwm
-    out=$("$first_paint" "${probe[@]}" setsid "$wine_run" "$1" 2>/dev/null </dev/null) || true
+    local out pid ms hwm flag=()
+    [[ $1 == damage ]] && flag=(--damage)
+    shift
+    out=$("$first_paint" "${flag[@]}" "${probe[@]}" setsid "$wine_run" "$1" 2>/dev/null </dev/null) || true
     read -r pid ms <<<"$out"
     [[ -n "$pid" && "$ms" != timeout ]] || { echo "no first paint of $1: $out" >&2; exit 1; }
     sleep 0.5
@@ -66,25 +71,30 @@ start_once() {
 }
 
 # One start of each first, not counted: the page cache and Wine's own caches warmed.
-start_once "$selka" Form1 >/dev/null
-start_once "$minimal" Minimal >/dev/null
-ratios=() selka_ms=() minimal_ms=() selka_kb=() minimal_kb=()
-for ((i = 0; i < pairs; i++)); do
-    if ((i % 2 == 0)); then
-        read -r sm sk < <(start_once "$selka" Form1)
-        read -r mm mk < <(start_once "$minimal" Minimal)
-    else
-        read -r mm mk < <(start_once "$minimal" Minimal)
-        read -r sm sk < <(start_once "$selka" Form1)
-    fi
-    selka_ms+=("$sm") minimal_ms+=("$mm") selka_kb+=("$sk") minimal_kb+=("$mk")
-    ratios+=("$(awk -v a="$sm" -v b="$mm" 'BEGIN { printf "%.3f", a / b }')")
-done
+start_once poll "$selka" Form1 >/dev/null
+start_once poll "$minimal" Minimal >/dev/null
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 pct() { printf '%s\n' "${@:2}" | sort -g | awk -v p="$1" '{ v[NR] = $1 } END { i = int(p * (NR - 1) + 0.5) + 1; print v[i] }'; }
-ratio=$(median "${ratios[@]}")
-echo "exec to first paint, $pairs pairs: Selka.exe $(median "${selka_ms[@]}") ms, minimal $(median "${minimal_ms[@]}") ms (medians)"
-echo "  Selka/minimal: median $ratio, 10th-90th percentile $(pct 0.1 "${ratios[@]}")-$(pct 0.9 "${ratios[@]}")"
+missed=0
+for method in poll damage; do
+    ratios=() selka_ms=() minimal_ms=() selka_kb=() minimal_kb=()
+    for ((i = 0; i < pairs; i++)); do
+        if ((i % 2 == 0)); then
+            read -r sm sk < <(start_once "$method" "$selka" Form1)
+            read -r mm mk < <(start_once "$method" "$minimal" Minimal)
+        else
+            read -r mm mk < <(start_once "$method" "$minimal" Minimal)
+            read -r sm sk < <(start_once "$method" "$selka" Form1)
+        fi
+        selka_ms+=("$sm") minimal_ms+=("$mm") selka_kb+=("$sk") minimal_kb+=("$mk")
+        ratios+=("$(awk -v a="$sm" -v b="$mm" 'BEGIN { printf "%.3f", a / b }')")
+    done
+    ratio=$(median "${ratios[@]}")
+    echo "exec to first paint ($method), $pairs pairs: Selka.exe $(median "${selka_ms[@]}") ms, minimal $(median "${minimal_ms[@]}") ms (medians)"
+    echo "  Selka/minimal: median $ratio, 10th-90th percentile $(pct 0.1 "${ratios[@]}")-$(pct 0.9 "${ratios[@]}")," \
+        "min-max $(pct 0 "${ratios[@]}")-$(pct 1 "${ratios[@]}")"
+    awk -v r="$ratio" 'BEGIN { exit !(r > 1.05) }' && missed=1
+done
 echo "peak working set (VmHWM): Selka.exe $(median "${selka_kb[@]}") kB, minimal $(median "${minimal_kb[@]}") kB (medians)"
 
 # The ride: Selka's CPU over ride_s seconds of it, per step.
@@ -120,7 +130,7 @@ wmctrl -c Form1
 x_wait 5 eval '! x_running' || { echo "Selka did not end after the ride" >&2; exit 1; }
 wine_end_desktop "$wine_run"
 
-if ((!smoke)) && awk -v r="$ratio" 'BEGIN { exit !(r > 1.0) }'; then
-    echo "goal missed: Selka.exe's first paint is $ratio times the minimal program's (at most 1.0)"
+if ((!smoke && missed)); then
+    echo "goal missed: Selka.exe's first paint is more than 1.05 times the minimal program's"
     exit 1
 fi

@@ -14,7 +14,7 @@ wine_prefix() { sed -n "s/^export WINEPREFIX='\(.*\)'$/\1/p" "$1"; }
 wine_pids_in() {
     local pid
     for pid in $(pgrep -x "$2"); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$1" && echo "$pid"
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$1" && echo "$pid"
     done
     return 0
 }
@@ -49,7 +49,7 @@ wine_process() {
         # name of a Wine process is its .exe's, cut to 15 characters.
         [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == */wine/* ]] || continue
         [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" == "${name:0:15}" ]] || continue
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$prefix" || continue
+        tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix" || continue
         echo "$pid"
         return 0
     done

@@ -213,7 +213,9 @@ wmctrl -c Inventory
 wmctrl -c Form1
 sleep 0.5
 poll_shot
-n=$(x_differ "$X_TMP/box.png" "$X_TMP/poll.png" 0 0 1024 768)
+# No window reacts. The window manager raises a window that is clicked, disabled or not: the
+# scene clicked may cover the inventory, beneath the message window.
+n=$(x_differ_outside "$X_TMP/box.png" "$X_TMP/poll.png" $(x_frame "$inv"))
 ((n == 0)) || fail "$n pixels of the screen changed after clicks and close requests while the box was up"
 [[ "$(wmctrl -l | awk '{ $1 = $2 = $3 = ""; sub(/^ +/, ""); print }' | sort | tr '\n' ,)" == "Form1,Inventory,Selka," ]] ||
     fail "a window closed while the message window was up: $(wmctrl -l)"
