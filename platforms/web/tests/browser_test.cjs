@@ -13,12 +13,13 @@
 'use strict';
 
 const fs = require('fs');
-const http = require('http');
-const os = require('os');
 const path = require('path');
-const zlib = require('zlib');
-const { execFileSync } = require('child_process');
-const puppeteer = require('puppeteer-core');
+const harness = require('./page_harness.cjs');
+const {
+    scene, inventoryBoard, inventoryClient, buttonFace, okFromBottom, sceneCanvas, inventoryCanvas, dialogCanvas, sleep,
+    centre, atScale, check, ok, waitFor, serve, launch, firstFrame, pixels, same, count, whiteish, sceneState, rect,
+    shown, titleBar, dialogBar, demoEnded, decodePng, run,
+} = harness;
 
 const [siteDir, artefactDir, mode, modeCount] = process.argv.slice(2);
 if (!siteDir || !artefactDir) {
@@ -26,176 +27,14 @@ if (!siteDir || !artefactDir) {
     process.exit(2);
 }
 
-// Where things are in the scene, pixels (twips / 15).
-const scene = {
-    width: 640, height: 480,
-    hoverLabel: { x: 208, y: 424, width: 193, height: 25 }, // Label3
-    remark: { x: 520, y: 192, width: 169, height: 33 },     // Label1
-    board: { x: 560, y: 232, width: 46, height: 30 },       // Image4
-    inventoryLabel: { x: 536, y: 456, width: 105, height: 25 }, // Label2
-    rideRow: { x: 0, y: 232, width: 640, height: 100 },     // where the character and board ride
-    water: { x: 300, y: 300 },
-};
-const inventoryBoard = { x: 8, y: 16, width: 86, height: 54 }; // Image1 of Form2, client pixels
-const inventoryClient = { width: 424, height: 84 };
-const buttonFace = 0xC0C0C0;
-// The message box's OK button: centred, its bottom 12 pixels above the client area's, 23 high.
-const okFromBottom = 12 + 23 / 2;
-
 const viewport = { width: 1024, height: 768, deviceScaleFactor: 1 };
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const centre = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 });
+const scenePixels = (page, r) => pixels(page, sceneCanvas, r);
 
-function findChromium() {
-    if (process.env.SELKA_CHROMIUM)
-        return process.env.SELKA_CHROMIUM;
-    for (const name of ['chromium', 'chromium-browser']) {
-        try {
-            return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-        } catch (e) {
-            // not on PATH
-        }
-    }
-    throw new Error('no chromium on PATH; set SELKA_CHROMIUM');
-}
-
-// A static server of the site on loopback.
-function serve(dir) {
-    const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-    const server = http.createServer((req, res) => {
-        const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-        const file = path.join(dir, name === '/' ? 'index.html' : path.normalize(name));
-        if (!file.startsWith(dir)) {
-            res.writeHead(403).end();
-            return;
-        }
-        fs.readFile(file, (err, data) => {
-            if (err) {
-                res.writeHead(404).end();
-                return;
-            }
-            res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-            res.end(data);
-        });
-    });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-// Counts, in the page, every timer and animation frame that fires, and notes when the scene's
-// canvas first receives pixels.
-function instrument() {
-    const activity = { timeouts: 0, intervals: 0, frames: 0, firstFrame: 0 };
-    const setTimeout0 = window.setTimeout, setInterval0 = window.setInterval;
-    const frame0 = window.requestAnimationFrame;
-    window.setTimeout = function (f, ...rest) {
-        return setTimeout0.call(window, function (...args) {
-            activity.timeouts++;
-            return typeof f === 'function' ? f.apply(this, args) : undefined;
-        }, ...rest);
-    };
-    window.setInterval = function (f, ...rest) {
-        return setInterval0.call(window, function (...args) {
-            activity.intervals++;
-            return typeof f === 'function' ? f.apply(this, args) : undefined;
-        }, ...rest);
-    };
-    window.requestAnimationFrame = function (f) {
-        return frame0.call(window, function (t) {
-            activity.frames++;
-            return f(t);
-        });
-    };
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-        const result = put.apply(this, args);
-        if (!activity.firstFrame && this.canvas.classList.contains('selka-scene'))
-            activity.firstFrame = performance.now();
-        return result;
-    };
-    window.selkaActivity = activity;
-}
-
-class Failure extends Error {}
-function check(condition, what) {
-    if (!condition)
-        throw new Failure(what);
-}
-
-async function waitFor(what, condition, timeoutMs = 5000) {
-    const start = Date.now();
-    for (;;) {
-        const value = await condition();
-        if (value)
-            return value;
-        if (Date.now() - start > timeoutMs)
-            throw new Failure(`timed out waiting for ${what}`);
-        await sleep(20);
-    }
-}
-
-// The pixels of a rectangle of a canvas, 0x00RRGGBB each.
-async function pixels(page, selector, r) {
-    return page.evaluate((selector, r) => {
-        const canvas = document.querySelector(selector);
-        if (!canvas)
-            return null;
-        const data = canvas.getContext('2d').getImageData(r.x, r.y, r.width, r.height).data;
-        const out = [];
-        for (let i = 0; i < data.length; i += 4)
-            out.push(data[i] << 16 | data[i + 1] << 8 | data[i + 2]);
-        return out;
-    }, selector, r);
-}
-const scenePixels = (page, r) => pixels(page, 'canvas.selka-scene', r);
-const inventoryCanvas = '.selka-window[data-window="1"] canvas';
-const same = (a, b) => a && b && a.length === b.length && a.every((v, i) => v === b[i]);
-const count = (list, predicate) => list.reduce((n, v) => n + (predicate(v) ? 1 : 0), 0);
-const whiteish = (p) => (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200;
-
-async function rect(page, selector) {
-    return page.evaluate((selector) => {
-        const e = document.querySelector(selector);
-        if (!e)
-            return null;
-        const r = e.getBoundingClientRect();
-        return r.width > 0 ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
-    }, selector);
-}
-const shown = (page, selector) => page.evaluate((selector) => {
-    const e = document.querySelector(selector);
-    return !!e && getComputedStyle(e).display !== 'none';
-}, selector);
-
-async function launch(profile, extraArgs = []) {
-    const args = [...extraArgs, '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                  '--disable-component-update', '--disable-sync'];
-    // Chromium's sandbox cannot start as root; for anyone else it stays on.
-    if (process.getuid && process.getuid() === 0)
-        args.push('--no-sandbox');
-    return puppeteer.launch({
-        executablePath: findChromium(),
-        headless: true,
-        args: args,
-        userDataDir: profile,
-    });
-}
-
-// A page of its own with the instrument in it; what it reports as an error or warning is kept.
-// In a window of its own (`ownWindow`), it runs beside others: a tab behind another is not drawn.
-async function openPage(browser, { context, view = viewport, prefix = '', ownWindow = false } = {}) {
-    const page = await (context || browser).newPage(ownWindow ? { type: 'window' } : undefined);
-    await page.setViewport(view);
-    await page.evaluateOnNewDocument(instrument);
-    const problems = [];
-    page.on('console', (m) => {
-        // Our own reading of the canvases back makes Chromium suggest a readback-friendly canvas.
-        if (m.text().startsWith('Canvas2D: Multiple readback operations'))
-            return;
-        if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning')
-            problems.push(`console ${m.type()}: ${m.text()}`);
-    });
-    page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+// A page with the instrument in it, counting timers and animation frames too (page_harness.cjs),
+// whose screenshots `shot` numbers and names, each with `prefix`.
+async function openPage(browser, { view = viewport, prefix = '', ...options } = {}) {
+    const { page, problems } = await harness.openPage(browser, { view, instrument: { timers: true }, ...options });
     let step = 0;
     const shot = async (name) => page.screenshot({
         path: path.join(artefactDir, `${prefix}${String(++step).padStart(2, '0')}-${name}.png`),
@@ -203,14 +42,10 @@ async function openPage(browser, { context, view = viewport, prefix = '', ownWin
     return { page, problems, shot };
 }
 
-const ok = (what) => console.log(`ok - ${what}`);
-
 const endScreenReady = (page) => waitFor('the end screen to take input', () => page.evaluate(() => {
     const e = document.querySelector('.selka-end');
     return e && e.classList.contains('selka-ready') && !e.inert;
 }));
-
-const firstFrame = (page) => waitFor('the first frame', () => page.evaluate(() => window.selkaActivity.firstFrame), 10000);
 
 async function playThrough({ page, problems, shot }, url) {
 
@@ -226,12 +61,7 @@ async function playThrough({ page, problems, shot }, url) {
     check(beyond.every((p) => p === buttonFace), 'the scene beyond the picture is the button face');
     ok(`the scene fills the viewport, first frame ${frameAt.toFixed(0)} ms after navigation`);
 
-    const initial = {
-        hover: await scenePixels(page, scene.hoverLabel),
-        remark: await scenePixels(page, scene.remark),
-        board: await scenePixels(page, scene.board),
-        ride: await scenePixels(page, scene.rideRow),
-    };
+    const initial = await sceneState((r) => scenePixels(page, r));
 
     // Hovering the board names it in the hover label.
     await page.mouse.move(centre(scene.board).x, centre(scene.board).y);
@@ -271,15 +101,7 @@ async function playThrough({ page, problems, shot }, url) {
     await page.mouse.click(centre(scene.inventoryLabel).x, centre(scene.inventoryLabel).y);
     const frameSelector = '.selka-window[data-window="1"]';
     await waitFor('the inventory window', () => shown(page, frameSelector));
-    const title = await page.evaluate((s) => {
-        const frame = document.querySelector(s);
-        return {
-            caption: frame.querySelector('.selka-caption').textContent,
-            icon: !!frame.querySelector('img.selka-icon'),
-            buttons: [...frame.querySelectorAll('.selka-button')].map((b) => b.getAttribute('aria-label')),
-            active: frame.classList.contains('selka-active'),
-        };
-    }, frameSelector);
+    const title = await titleBar(page, frameSelector);
     check(title.caption === 'Inventory' && title.icon, 'the inventory has its icon and title');
     check(title.buttons.join() === 'Minimize,Maximize,Close', `the inventory has its buttons (${title.buttons})`);
     check(title.active, 'the inventory is the active window');
@@ -313,14 +135,7 @@ async function playThrough({ page, problems, shot }, url) {
     await waitFor('the message box', () => shown(page, '.selka-dialog'), 8000);
     const messageAfter = Date.now() - rideAt;
     check(messageAfter >= 4900 && messageAfter <= 5800, `the message comes about 5.1 s after the click (${messageAfter} ms)`);
-    const dialog = await page.evaluate(() => {
-        const d = document.querySelector('.selka-dialog');
-        return {
-            caption: d.querySelector('.selka-caption').textContent,
-            buttons: [...d.querySelectorAll('.selka-button')].map((b) => b.getAttribute('aria-label')),
-            veil: !!document.querySelector('.selka-veil'),
-        };
-    });
+    const dialog = await dialogBar(page);
     check(dialog.caption === 'Selka' && dialog.buttons.join() === 'Close' && dialog.veil, `the message box is a modal dialog titled Selka (${JSON.stringify(dialog)})`);
     const box = await rect(page, '.selka-dialog canvas');
     const boxPixels = await pixels(page, '.selka-dialog canvas', { x: 0, y: 0, width: box.width, height: box.height });
@@ -338,10 +153,7 @@ async function playThrough({ page, problems, shot }, url) {
 
     // OK shows the end screen.
     await page.mouse.click(box.x + box.width / 2, box.y + box.height - okFromBottom);
-    await waitFor('the end screen', () => page.evaluate(() => {
-        const e = document.querySelector('.selka-end');
-        return e && e.textContent.includes('The demo has ended.');
-    }));
+    await waitFor('the end screen', () => demoEnded(page));
     check(await page.evaluate(() => document.querySelectorAll('canvas, .selka-window').length === 0), 'no window is left');
     await shot('end');
     ok('OK shows the end screen');
@@ -512,57 +324,6 @@ async function doubleDensity(browser, url) {
     await page.close();
 }
 
-// A screenshot's pixels, 0x00RRGGBB each: the PNG that Chromium writes (8 bits a channel, RGB or
-// RGBA, not interlaced) decoded.
-function decodePng(png) {
-    const buf = Buffer.from(png);
-    let width = 0, height = 0, channels = 0;
-    const data = [];
-    for (let at = 8; at < buf.length;) {
-        const length = buf.readUInt32BE(at);
-        const type = buf.toString('ascii', at + 4, at + 8);
-        const body = buf.subarray(at + 8, at + 8 + length);
-        if (type === 'IHDR') {
-            width = body.readUInt32BE(0);
-            height = body.readUInt32BE(4);
-            channels = { 2: 3, 6: 4 }[body[9]];
-            if (body[8] !== 8 || !channels || body[12] !== 0)
-                throw new Error('a PNG this test cannot read');
-        } else if (type === 'IDAT') {
-            data.push(body);
-        }
-        at += 12 + length;
-    }
-    const raw = zlib.inflateSync(Buffer.concat(data));
-    const stride = width * channels;
-    const out = Buffer.alloc(stride * height);
-    for (let y = 0; y < height; ++y) {
-        const filter = raw[y * (stride + 1)];
-        const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-        for (let i = 0; i < stride; ++i) {
-            const a = i >= channels ? out[y * stride + i - channels] : 0;
-            const b = y > 0 ? out[(y - 1) * stride + i] : 0;
-            const c = i >= channels && y > 0 ? out[(y - 1) * stride + i - channels] : 0;
-            const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-            const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
-            out[y * stride + i] = (line[i] + predicted) & 0xFF;
-        }
-    }
-    const at = (x, y) => {
-        const i = y * stride + x * channels;
-        return out[i] << 16 | out[i + 1] << 8 | out[i + 2];
-    };
-    // The pixels of a rectangle, row by row.
-    const region = (r) => {
-        const list = [];
-        for (let y = r.y; y < r.y + r.height; ++y)
-            for (let x = r.x; x < r.x + r.width; ++x)
-                list.push(at(x, y));
-        return list;
-    };
-    return { width, height, at, region };
-}
-
 // The bounding box of the pixels of `r` in `image` for which `predicate` holds.
 function inkBox(image, r, predicate) {
     let left = Infinity, top = Infinity, right = -1, bottom = -1;
@@ -609,12 +370,7 @@ async function tap(page, selector, point, scale, what) {
     return at;
 }
 
-const scale = (view) => Math.max(1, Math.min(Math.floor(view.deviceScaleFactor + 0.5),
-                                             Math.floor(view.width * view.deviceScaleFactor / 640),
-                                             Math.floor(view.height * view.deviceScaleFactor / 480)));
-const sceneCanvas = 'canvas.selka-scene';
-const dialogCanvas = '.selka-dialog canvas';
-const atScale = (r, s) => ({ x: s * r.x, y: s * r.y, width: s * r.width, height: s * r.height });
+const scale = harness.programScale;
 
 // The scene's canvas covers the viewport (its pixels the device's, or magnified on a touch screen
 // of ratio 2 or more) and shows its picture at `s`: the top-left corner of the background (which
@@ -654,12 +410,7 @@ async function playByTouch(browser, url, { view, name, duringRide, duringMessage
     await firstFrame(page);
     const at = (r) => atScale(r, s);
     const corner = await scenePixels(page, { x: 0, y: 0, width: 40, height: 30 }); // scale 1 or not: see below
-    const initial = {
-        hover: await scenePixels(page, at(scene.hoverLabel)),
-        remark: await scenePixels(page, at(scene.remark)),
-        board: await scenePixels(page, at(scene.board)),
-        ride: await scenePixels(page, at(scene.rideRow)),
-    };
+    const initial = await sceneState((r) => scenePixels(page, at(r)));
     // The background's corner at scale 1, for comparing: every s-th pixel of what is shown.
     const cornerAtOne = s === 1 ? corner : (await scenePixels(page, { x: 0, y: 0, width: 40 * s, height: 30 * s }))
         .filter((p, i) => Math.floor(i / (40 * s)) % s === 0 && (i % (40 * s)) % s === 0);
@@ -807,8 +558,7 @@ async function fractionalRatio(url) {
     const seen = {};
     for (const ratio of [2, 1.5]) {
         const view = { ...viewport, deviceScaleFactor: ratio };
-        const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'selka-chromium-'));
-        const browser = await launch(profile, [`--force-device-scale-factor=${ratio}`]);
+        const browser = await launch([`--force-device-scale-factor=${ratio}`]);
         const { page, problems, shot } = await openPage(browser, { view: { ...viewport, deviceScaleFactor: 0 }, prefix: `ratio${ratio}-` });
         check(await page.evaluate(() => devicePixelRatio) === ratio, `the browser runs at ratio ${ratio}`);
         await page.goto(url);
@@ -838,7 +588,6 @@ async function fractionalRatio(url) {
         await shot('inventory');
         check(problems.length === 0, problems.join('\n'));
         await browser.close();
-        fs.rmSync(profile, { recursive: true, force: true });
     }
     const [a, b] = [seen[2], seen[1.5]];
     for (const name of ['frame', 'title', 'icon', 'close'])
@@ -879,15 +628,13 @@ async function main() {
     if (mode !== '--measure')
         fs.rmSync(artefactDir, { recursive: true, force: true }); // no picture of an older run
     fs.mkdirSync(artefactDir, { recursive: true });
-    const site = path.resolve(siteDir);
-    const server = await serve(site);
-    const url = `http://127.0.0.1:${server.address().port}/`;
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'selka-chromium-'));
-    const browser = await launch(profile);
+    const server = serve(siteDir);
+    const url = `http://127.0.0.1:${await server.start()}/`;
+    const browser = await launch();
     try {
         if (mode === '--measure') {
             await measure(browser, url, Number(modeCount) || 10);
-            return 0;
+            return;
         }
         const session = await openPage(browser);
         await playThrough(session, url);
@@ -904,15 +651,10 @@ async function main() {
             turnedPhone(browser, url),
         ]);
         console.log('browser test: all checks passed');
-        return 0;
-    } catch (e) {
-        console.error(e instanceof Failure ? `not ok - ${e.message}` : e);
-        return 1;
     } finally {
         await browser.close();
-        server.close();
-        fs.rmSync(profile, { recursive: true, force: true });
+        await server.stop();
     }
 }
 
-main().then((status) => process.exit(status));
+run(main);

@@ -11,7 +11,7 @@
 //   node first_frame_bench.cjs SITE_DIR ANCHOR_DIR [ROUNDS]
 'use strict';
 
-const { serve, launch, firstFrame, run } = require('./page_harness.cjs');
+const { serve, launch, openPage, firstFrame, run } = require('./page_harness.cjs');
 
 const [siteDir, anchorDir, roundsArg] = process.argv.slice(2);
 if (!siteDir || !anchorDir) {
@@ -20,18 +20,6 @@ if (!siteDir || !anchorDir) {
 }
 const rounds = Number(roundsArg) || 20;
 const viewport = { width: 1024, height: 768, deviceScaleFactor: 1 };
-
-function noteFirstFrame() {
-    const activity = { firstFrame: 0 };
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-        const result = put.apply(this, args);
-        if (!activity.firstFrame && this.canvas.classList.contains('selka-scene'))
-            activity.firstFrame = performance.now();
-        return result;
-    };
-    window.selkaActivity = activity;
-}
 
 // Times every call of SelkaPage (page.js) made before the first frame, by wrapping each function
 // as the program's script defines it, and notes when the program's main starts.
@@ -62,9 +50,7 @@ function timeCalls() {
 
 async function once(browser, url, timed = false) {
     const context = await browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.setViewport(viewport);
-    await page.evaluateOnNewDocument(noteFirstFrame);
+    const { page } = await openPage(browser, { context, view: viewport });
     if (timed)
         await page.evaluateOnNewDocument(timeCalls);
     await page.goto(url);

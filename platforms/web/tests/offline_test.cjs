@@ -65,13 +65,13 @@ async function offlineAndUpdate(work) {
     const first = path.join(work, 'first'), second = path.join(work, 'second');
     fs.cpSync(siteDir, first, { recursive: true });
     secondBuild(siteDir, second);
-    const server = serve(first, prefix);
+    const server = serve(first, { prefix });
     const port = await server.start();
     const url = `http://127.0.0.1:${port}${prefix}`;
     const browser = await launch();
     try {
         // Installable: asked in the default browser context, where the answer means something.
-        const { page, problems } = await openPage(browser);
+        const { page, problems } = await openPage(browser, { ownWindow: true });
         await page.goto(url);
         await firstFrame(page);
         const versionA = await versionOf(page);
@@ -141,11 +141,11 @@ async function offlineAndUpdate(work) {
 // Plain http to a host other than localhost: no secure context, no service worker, and the
 // page plays without them.
 async function insecureHost() {
-    const server = serve(siteDir, prefix);
+    const server = serve(siteDir, { prefix });
     const port = await server.start();
     const browser = await launch(['--host-resolver-rules=MAP selka.test 127.0.0.1']);
     try {
-        const { page, problems } = await openPage(browser);
+        const { page, problems } = await openPage(browser, { ownWindow: true });
         await page.goto(`http://selka.test:${port}${prefix}`);
         await firstFrame(page);
         const context = await page.evaluate(() => ({ secure: isSecureContext, worker: 'serviceWorker' in navigator }));

@@ -11,7 +11,10 @@
 
 const fs = require('fs');
 const path = require('path');
-const { sleep, check, ok, waitFor, serve, launch, openPage, firstFrame, decodePng, run } = require('./page_harness.cjs');
+const {
+    scene, inventoryBoard, sceneCanvas, inventoryCanvas, dialogCanvas, programScale, sleep, atScale, check, ok, waitFor, serve,
+    launch, openPage, firstFrame, shown, decodePng, run,
+} = require('./page_harness.cjs');
 
 const [siteDir, artefactDir] = process.argv.slice(2);
 if (!siteDir || !artefactDir) {
@@ -19,26 +22,10 @@ if (!siteDir || !artefactDir) {
     process.exit(2);
 }
 
-// Where things are, pixels of the layout (twips / 15).
-const scene = {
-    board: { x: 560, y: 232, width: 46, height: 30 },          // Image4
-    inventoryLabel: { x: 536, y: 456, width: 105, height: 25 }, // Label2
-    remark: { x: 520, y: 192, width: 169, height: 33 },         // Label1
-    rideRow: { x: 0, y: 232, width: 640, height: 100 },
-};
-const inventoryBoard = { x: 8, y: 16, width: 86, height: 54 };
 const okSize = { width: 75, height: 23, fromBottom: 12 }; // centred in the message window
-const sceneCanvas = 'canvas.selka-scene';
-const inventoryCanvas = '.selka-window[data-window="1"] canvas';
-const dialogCanvas = '.selka-dialog canvas';
 
 const upright = { width: 412, height: 915, deviceScaleFactor: 2.625 };
 const sideways = { width: 915, height: 412, deviceScaleFactor: 2.625 };
-
-// The program's whole-number scale for a screen, as the desktop chooses it.
-const programScale = (v) => Math.max(1, Math.min(Math.floor(v.deviceScaleFactor + 0.5),
-                                                 Math.floor(v.width * v.deviceScaleFactor / 640),
-                                                 Math.floor(v.height * v.deviceScaleFactor / 480)));
 
 // A rectangle of a canvas's layout at scale `s` on the page, CSS pixels.
 function onPage(page, selector, r, s) {
@@ -60,12 +47,7 @@ async function canvasPixels(page, selector, r) {
     }, selector, r);
 }
 
-const atScale = (r, s) => ({ x: r.x * s, y: r.y * s, width: r.width * s, height: r.height * s });
 const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
-const shown = (page, selector) => page.evaluate((selector) => {
-    const e = document.querySelector(selector);
-    return !!e && getComputedStyle(e).display !== 'none';
-}, selector);
 const size = (r) => `${r.width.toFixed(1)} x ${r.height.toFixed(1)}`;
 
 // Taps (or clicks) `count` times at `where` (a fraction across and down `target`, CSS pixels),
@@ -115,7 +97,7 @@ async function expectSharp(page, s, zoom) {
 // Plays the road on `view`, by touch or by the mouse; returns the scene's size and each target's,
 // CSS pixels.
 async function playRoad(browser, base, name, view, touch) {
-    const { page, problems } = await openPage(browser, { ...view, isMobile: touch, hasTouch: touch });
+    const { page, problems } = await openPage(browser, { view: { ...view, isMobile: touch, hasTouch: touch }, ownWindow: true });
     const shot = (step) => page.screenshot({ path: path.join(artefactDir, `phone-${name}-${step}.png`) });
     await page.goto(base);
     await firstFrame(page);
@@ -195,7 +177,7 @@ async function playRoad(browser, base, name, view, touch) {
 
 // The suggestion comes once: turned sideways it goes, and turned upright again it stays away.
 async function turnOnce(browser, base) {
-    const { page, problems } = await openPage(browser, { ...upright, isMobile: true, hasTouch: true });
+    const { page, problems } = await openPage(browser, { view: { ...upright, isMobile: true, hasTouch: true }, ownWindow: true });
     await page.goto(base);
     await firstFrame(page);
     const note = () => page.evaluate(() => !!document.querySelector('.selka-turn'));

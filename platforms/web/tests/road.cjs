@@ -17,22 +17,13 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const { execFileSync, spawn } = require('child_process');
+const { spawn } = require('child_process');
+const {
+    scene, inventoryBoard, inventoryClient, buttonFace, okFromBottom, sceneCanvas, inventoryFrame, inventoryCanvas,
+    dialogCanvas, programScale, sleep, centre, atScale, check, ok, waitFor, which, serve, launch, openPage, firstFrame, pixels,
+    same, count, whiteish, sceneState, rect, shown, titleBar, dialogBar, demoEnded, run,
+} = require('./page_harness.cjs');
 
-// Where things are in the scene, pixels of the layout (twips / 15).
-const scene = {
-    width: 640, height: 480,
-    hoverLabel: { x: 208, y: 424, width: 193, height: 25 }, // Label3
-    remark: { x: 520, y: 192, width: 169, height: 33 },     // Label1
-    board: { x: 560, y: 232, width: 46, height: 30 },       // Image4
-    inventoryLabel: { x: 536, y: 456, width: 105, height: 25 }, // Label2
-    rideRow: { x: 0, y: 232, width: 640, height: 100 },
-    water: { x: 300, y: 300 },
-};
-const inventoryBoard = { x: 8, y: 16, width: 86, height: 54 }; // Image1 of Form2, client pixels
-const inventoryClient = { width: 424, height: 84 };
-const buttonFace = 0xC0C0C0;
-const okFromBottom = 12 + 23 / 2; // the message's OK: centred, its bottom 12 pixels up, 23 high
 const viewport = { width: 1024, height: 768 };
 
 // Where the texts' ink starts and ends, pixels of the layout from the left of their label (or of
@@ -44,107 +35,7 @@ const textInk = {
     message: { start: 15, end: 227 },
 };
 
-class Failure extends Error {}
-function check(condition, what) {
-    if (!condition)
-        throw new Failure(what);
-}
-const ok = (what) => console.log(`ok - ${what}`);
 const skip = (what, why) => console.log(`skip - ${what}: ${why}`);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const centre = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 });
-
-async function waitFor(what, condition, timeoutMs = 5000) {
-    const start = Date.now();
-    for (;;) {
-        const value = await condition();
-        if (value)
-            return value;
-        if (Date.now() - start > timeoutMs)
-            throw new Failure(`timed out waiting for ${what}`);
-        await sleep(20);
-    }
-}
-
-function which(name) {
-    try {
-        return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-    } catch (e) {
-        return null;
-    }
-}
-
-// Run in the page before its own script (the test's server puts it into index.html): counts
-// every timer and animation frame that fires, notes the scene's first frame and keeps what the
-// page reports as an error or warning.
-const instrument = `(function () {
-    const activity = { timeouts: 0, intervals: 0, frames: 0, firstFrame: 0, problems: [] };
-    const setTimeout0 = window.setTimeout, setInterval0 = window.setInterval;
-    const frame0 = window.requestAnimationFrame;
-    window.setTimeout = function (f, ...rest) {
-        return setTimeout0.call(window, function (...args) {
-            activity.timeouts++;
-            return typeof f === 'function' ? f.apply(this, args) : undefined;
-        }, ...rest);
-    };
-    window.setInterval = function (f, ...rest) {
-        return setInterval0.call(window, function (...args) {
-            activity.intervals++;
-            return typeof f === 'function' ? f.apply(this, args) : undefined;
-        }, ...rest);
-    };
-    window.requestAnimationFrame = function (f) {
-        return frame0.call(window, function (t) {
-            activity.frames++;
-            return f(t);
-        });
-    };
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-        const result = put.apply(this, args);
-        if (!activity.firstFrame && this.canvas.classList.contains('selka-scene'))
-            activity.firstFrame = performance.now();
-        return result;
-    };
-    for (const kind of ['error', 'warn']) {
-        const original = console[kind];
-        console[kind] = function (...args) {
-            activity.problems.push('console ' + kind + ': ' + args.join(' '));
-            return original.apply(console, args);
-        };
-    }
-    window.addEventListener('error', (e) => activity.problems.push('page error: ' + e.message));
-    window.addEventListener('unhandledrejection', (e) => activity.problems.push('unhandled rejection: ' + e.reason));
-    window.selkaActivity = activity;
-})();`;
-
-// A static server of the site on loopback, with the instrument in its page.
-function serve(dir) {
-    const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.woff2': 'font/woff2' };
-    const server = http.createServer((req, res) => {
-        const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-        if (name === '/selka-test-instrument.js') {
-            res.writeHead(200, { 'Content-Type': 'text/javascript', 'Cache-Control': 'no-store' }).end(instrument);
-            return;
-        }
-        const file = path.join(dir, name === '/' ? 'index.html' : path.normalize(name));
-        if (!file.startsWith(dir)) {
-            res.writeHead(403).end();
-            return;
-        }
-        fs.readFile(file, (err, data) => {
-            if (err) {
-                res.writeHead(404).end();
-                return;
-            }
-            if (path.extname(file) === '.html')
-                data = data.toString().replace(/<script src="selka\.js[^"]*">/, '<script src="selka-test-instrument.js"></script>\n$&');
-            res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-            res.end(data);
-        });
-    });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 // --- Drivers: each opens a page at a device pixel ratio and offers the same few operations. ---
 //   goto(url), evaluate(fn, ...args), move(x, y), click(x, y), doubleClick(x, y), press(key),
@@ -152,35 +43,25 @@ function serve(dir) {
 //   `problems` holds what the browser's console reported where `console` is true (else the reason)
 
 async function puppeteerEngine(name, ratio) {
-    const puppeteer = require('puppeteer-core');
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), `selka-${name}-`));
     let browser;
     if (name === 'chromium') {
-        const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-        if (process.getuid && process.getuid() === 0)
-            args.push('--no-sandbox'); // Chromium's sandbox cannot start as root
-        browser = await puppeteer.launch({
-            executablePath: process.env.SELKA_CHROMIUM || which('chromium') || which('chromium-browser'),
-            headless: true, args, userDataDir: profile,
-        });
+        browser = await launch();
     } else {
+        const puppeteer = require('puppeteer-core');
+        const profile = fs.mkdtempSync(path.join(os.tmpdir(), `selka-${name}-`));
         browser = await puppeteer.launch({
             browser: 'firefox',
             executablePath: process.env.SELKA_FIREFOX || which('firefox-esr') || which('firefox'),
             headless: true, userDataDir: profile,
         });
+        const close = browser.close.bind(browser);
+        browser.close = async () => {
+            await close();
+            fs.rmSync(profile, { recursive: true, force: true });
+        };
     }
-    const page = await browser.newPage();
-    await page.setViewport({ ...viewport, deviceScaleFactor: ratio });
-    const problems = [];
-    page.on('console', (m) => {
-        // Our own reading of the canvases back makes Chromium suggest a readback-friendly canvas.
-        if (m.text().startsWith('Canvas2D: Multiple readback operations'))
-            return;
-        if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning')
-            problems.push(`console ${m.type()}: ${m.text()}`);
-    });
-    page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+    // The server puts the instrument into the page, as for every engine.
+    const { page, problems } = await openPage(browser, { view: { ...viewport, deviceScaleFactor: ratio }, instrument: false });
     return {
         name, ratio, problems,
         touch: true, console: true,
@@ -192,10 +73,7 @@ async function puppeteerEngine(name, ratio) {
         press: (key) => page.keyboard.press(key),
         tap: (x, y) => page.touchscreen.tap(x, y),
         screenshot: (file) => page.screenshot({ path: file }),
-        close: async () => {
-            await browser.close();
-            fs.rmSync(profile, { recursive: true, force: true });
-        },
+        close: () => browser.close(),
     };
 }
 
@@ -303,45 +181,10 @@ const openEngine = (name, ratio) => name === 'webkit' ? webkitEngine(ratio) : pu
 
 // --- The road's helpers, in terms of a driver. ---
 
-// The pixels of a rectangle of a canvas, 0x00RRGGBB each.
-const pixels = (e, selector, r) => e.evaluate((selector, r) => {
-    const canvas = document.querySelector(selector);
-    if (!canvas)
-        return null;
-    const data = canvas.getContext('2d').getImageData(r.x, r.y, r.width, r.height).data;
-    const out = [];
-    for (let i = 0; i < data.length; i += 4)
-        out.push(data[i] << 16 | data[i + 1] << 8 | data[i + 2]);
-    return out;
-}, selector, r);
-const sceneCanvas = 'canvas.selka-scene';
-const inventoryCanvas = '.selka-window[data-window="1"] canvas';
-const dialogCanvas = '.selka-dialog canvas';
-const inventoryFrame = '.selka-window[data-window="1"]';
-const same = (a, b) => a && b && a.length === b.length && a.every((v, i) => v === b[i]);
-const count = (list, predicate) => list.reduce((n, v) => n + (predicate(v) ? 1 : 0), 0);
-const whiteish = (p) => (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200;
-const atScale = (r, s) => ({ x: s * r.x, y: s * r.y, width: s * r.width, height: s * r.height });
-
-const rect = (e, selector) => e.evaluate((selector) => {
-    const el = document.querySelector(selector);
-    if (!el)
-        return null;
-    const r = el.getBoundingClientRect();
-    return r.width > 0 ? { x: r.left, y: r.top, width: r.width, height: r.height } : null;
-}, selector);
-const shown = (e, selector) => e.evaluate((selector) => {
-    const el = document.querySelector(selector);
-    return !!el && getComputedStyle(el).display !== 'none';
-}, selector);
 const activity = (e) => e.evaluate(() => {
     const a = window.selkaActivity;
     return a ? { timeouts: a.timeouts, intervals: a.intervals, frames: a.frames, firstFrame: a.firstFrame, problems: a.problems.slice() } : null;
 });
-const firstFrame = (e) => waitFor('the first frame', async () => {
-    const a = await activity(e);
-    return a && a.firstFrame;
-}, 15000);
 
 // The columns of `r` (pixels of a canvas) where `after` differs from `before`: the text's ink.
 function inkColumns(before, after, width) {
@@ -356,8 +199,7 @@ function inkColumns(before, after, width) {
 }
 
 // The page's scale: the device pixel ratio rounded, at most what fits the picture, at least 1.
-const scaleOf = (ratio) => Math.max(1, Math.min(Math.floor(ratio + 0.5), Math.floor(viewport.width * ratio / 640),
-                                             Math.floor(viewport.height * ratio / 480)));
+const scaleOf = (ratio) => programScale({ ...viewport, deviceScaleFactor: ratio });
 
 // Where a point of a canvas's layout is on the page, CSS pixels: the middle of its device pixels.
 const onPage = (e, selector, p, s) => e.evaluate((selector, p, s) => {
@@ -388,7 +230,7 @@ async function playByMouse(e, url, artefactDir, measured) {
     const click = (p) => e.click(css(p).x, css(p).y);
 
     await e.goto(url);
-    const frameAt = await firstFrame(e);
+    const frameAt = await firstFrame(e, 15000);
     await road.shot('scene');
     const size = await e.evaluate((c) => {
         const canvas = document.querySelector(c);
@@ -404,12 +246,7 @@ async function playByMouse(e, url, artefactDir, measured) {
           `the picture is drawn at scale ${s}`);
     ok(`ratio ${e.ratio}: the scene fills the viewport at scale ${s}, first frame ${frameAt.toFixed(0)} ms after navigation`);
 
-    const initial = {
-        hover: await scenePixels(scene.hoverLabel),
-        remark: await scenePixels(scene.remark),
-        board: await scenePixels(scene.board),
-        ride: await scenePixels(scene.rideRow),
-    };
+    const initial = await sceneState(scenePixels);
 
     // Hovering the board names it in the hover label.
     await e.move(css(centre(scene.board)).x, css(centre(scene.board)).y);
@@ -464,15 +301,7 @@ async function playByMouse(e, url, artefactDir, measured) {
     // A click on "Inventory" opens the in-page window with the board.
     await click(centre(scene.inventoryLabel));
     await waitFor('the inventory window', () => shown(e, inventoryFrame));
-    const title = await e.evaluate((f) => {
-        const frame = document.querySelector(f);
-        return {
-            caption: frame.querySelector('.selka-caption').textContent,
-            icon: !!frame.querySelector('img.selka-icon'),
-            buttons: [...frame.querySelectorAll('.selka-button')].map((b) => b.getAttribute('aria-label')),
-            active: frame.classList.contains('selka-active'),
-        };
-    }, inventoryFrame);
+    const title = await titleBar(e, inventoryFrame);
     check(title.caption === 'Inventory' && title.icon && title.active, `the inventory is active, with its icon and title (${JSON.stringify(title)})`);
     check(title.buttons.join() === 'Minimize,Maximize,Close', `the inventory has its buttons (${title.buttons})`);
     const inventorySize = await e.evaluate((c) => [document.querySelector(c).width, document.querySelector(c).height], inventoryCanvas);
@@ -501,14 +330,7 @@ async function playByMouse(e, url, artefactDir, measured) {
     await waitFor('the message', () => shown(e, '.selka-dialog'), 8000);
     const messageAfter = Date.now() - rideAt;
     check(messageAfter >= 4900 && messageAfter <= 5800, `the message comes about 5.1 s after the click (${messageAfter} ms)`);
-    const dialog = await e.evaluate(() => {
-        const d = document.querySelector('.selka-dialog');
-        return {
-            caption: d.querySelector('.selka-caption').textContent,
-            buttons: [...d.querySelectorAll('.selka-button')].map((b) => b.getAttribute('aria-label')),
-            veil: !!document.querySelector('.selka-veil'),
-        };
-    });
+    const dialog = await dialogBar(e);
     check(dialog.caption === 'Selka' && dialog.buttons.join() === 'Close' && dialog.veil, `the message is a modal window titled Selka (${JSON.stringify(dialog)})`);
     const box = await e.evaluate((c) => [document.querySelector(c).width, document.querySelector(c).height], dialogCanvas);
     // The message's text: what is not the button face above OK's row, columns from the client
@@ -533,10 +355,7 @@ async function playByMouse(e, url, artefactDir, measured) {
     await e.evaluate(() => { window.selkaSamePage = true; });
     await e.click(okAt.x, okAt.y);
     const okAfter = Date.now();
-    await waitFor('the end screen', () => e.evaluate(() => {
-        const end = document.querySelector('.selka-end');
-        return end && end.textContent.includes('The demo has ended.');
-    }));
+    await waitFor('the end screen', () => demoEnded(e));
     check(await e.evaluate(() => document.querySelectorAll('canvas, .selka-window').length === 0), 'no window is left');
     const link = centre(await rect(e, '.selka-end a'));
     await e.click(link.x, link.y);
@@ -571,13 +390,8 @@ async function playByTouch(e, url, artefactDir) {
         await e.tap(where.x, where.y);
     };
     await e.goto(url);
-    await firstFrame(e);
-    const initial = {
-        hover: await scenePixels(scene.hoverLabel),
-        remark: await scenePixels(scene.remark),
-        board: await scenePixels(scene.board),
-        ride: await scenePixels(scene.rideRow),
-    };
+    await firstFrame(e, 15000);
+    const initial = await sceneState(scenePixels);
     const pointerTypes = await e.evaluate(() => {
         window.selkaSeen = [];
         for (const kind of ['pointerdown', 'touchstart'])
@@ -662,12 +476,14 @@ async function main() {
     const [engine, siteDir, artefactDir] = process.argv.slice(2);
     if (!['chromium', 'firefox', 'webkit'].includes(engine) || !siteDir || !artefactDir) {
         console.error('usage: node road.cjs chromium|firefox|webkit SITE_DIR ARTEFACT_DIR');
-        return 2;
+        process.exit(2);
     }
     fs.rmSync(artefactDir, { recursive: true, force: true }); // no picture of an older run
     fs.mkdirSync(artefactDir, { recursive: true });
-    const server = await serve(path.resolve(siteDir));
-    const url = `http://127.0.0.1:${server.address().port}/`;
+    // The instrument before the program's script, keeping what the page reports too (WebDriver
+    // does not tell); nothing kept between loads.
+    const server = serve(siteDir, { instrument: { timers: true, problems: true }, noStore: true });
+    const url = `http://127.0.0.1:${await server.start()}/`;
     let e = null;
     try {
         const measured = {};
@@ -686,17 +502,13 @@ async function main() {
         await playByMouse(e, url, artefactDir, measured2);
         checkTextAtTwo(measured2);
         console.log(`${engine}: all checks passed`);
-        return 0;
-    } catch (err) {
-        console.error(err instanceof Failure ? `not ok - ${err.message}` : err);
-        return 1;
     } finally {
         if (e)
             await e.close().catch(() => {});
-        server.close();
+        await server.stop();
     }
 }
 
 if (require.main === module)
-    main().then((status) => process.exit(status));
-module.exports = { openEngine, serve };
+    run(main);
+module.exports = { openEngine };
