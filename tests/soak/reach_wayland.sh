@@ -85,7 +85,7 @@ view() {
 
 d_rect() {
     view "$1" || return 1
-    rx=$vx ry=$vy rw=$vw rh=$vh
+    rx=$vx ry=$vy rw=$vw rh=$vh rk=1000
     if [[ $platform == weston && $1 != Form1 ]]; then
         rx=$((vx + frame_side)) ry=$((vy + frame_top)) rw=$((vw - 2 * frame_side)) rh=$((vh - frame_top - frame_side))
     fi

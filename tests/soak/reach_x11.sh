@@ -75,11 +75,13 @@ d_titles() {
     titles=${titles%$'\n'}
 }
 
-# d_rect TITLE: sets rx ry rw rh to the window's client area on screen; fails if there is none.
+# d_rect TITLE: sets rx ry rw rh to the window's client area on screen, and rk to 1000 (its
+# pixels are the layout's); fails if there is none.
 d_rect() {
     local id
     id=$(x_window_id "$1") || return 1
     read -r rx ry rw rh < <(x_geometry "$id")
+    rk=1000
     [[ -n "$rx" && -n "$ry" ]]
 }
 

@@ -187,15 +187,17 @@ start_selka() {
         { fault "no window titled Form1 within $start_timeout_s s of the start"; return 0; }
 }
 
-# The scene's client area on screen: sets sx sy.
+# The scene's client area on screen: sets sx sy, and sk, the screen units of one pixel of the
+# layout in thousandths (d_rect sets rk; 1000 but on the page, where the scene may be drawn at a
+# whole scale in device pixels of another size).
 scene_origin() {
     d_rect Form1 || return 1
-    sx=$rx sy=$ry
+    sx=$rx sy=$ry sk=$rk
 }
-# The inventory's client area on screen: sets ix iy.
+# The inventory's client area on screen: sets ix iy ik.
 inventory_origin() {
     d_rect Inventory || return 1
-    ix=$rx iy=$ry
+    ix=$rx iy=$ry ik=$rk
 }
 
 point_in() {
@@ -217,12 +219,12 @@ point_anywhere() {
 on_item() {
     [[ $mode == memory ]] || return 1
     inventory_origin || return 1
-    ((px >= ix + item[0] - 4 && px < ix + item[0] + item[2] + 4 && py >= iy + item[1] - 4 &&
-        py < iy + item[1] + item[3] + 4))
+    ((px >= ix + (item[0] - 4) * ik / 1000 && px < ix + (item[0] + item[2] + 4) * ik / 1000 &&
+        py >= iy + (item[1] - 4) * ik / 1000 && py < iy + (item[1] + item[3] + 4) * ik / 1000))
 }
 
 # A scene point: its layout position moved to where the scene is on screen.
-in_scene() { scene_origin && px=$((sx + px)) py=$((sy + py)); }
+in_scene() { scene_origin && px=$((sx + px * sk / 1000)) py=$((sy + py * sk / 1000)); }
 
 click_kind() { # click_kind WHAT: a move, a click or a double click at px py, chosen at random
     rnd 3
@@ -300,7 +302,7 @@ act() {
         rnd 3
         local kind=$R
         if inventory_origin; then
-            px=$((ix + px)) py=$((iy + py))
+            px=$((ix + px * ik / 1000)) py=$((iy + py * ik / 1000))
             if ((kind == 0)) || [[ $mode == memory ]]; then
                 d_move "$px" "$py"
                 moves=$((moves + 1))
@@ -561,9 +563,10 @@ done
 if ((run_over == 0)); then
     [[ $mode == memory ]] && sample_memory
     mode=play # the end of a memory run's process is an end like any other
-    d_finish
-    last_close_ms=$(now_ms)
-    x_wait 15 eval '! d_running' || fault "Selka did not end when its windows were closed"
+    if d_finish; then
+        last_close_ms=$(now_ms)
+        x_wait 15 eval '! d_running' || fault "Selka did not end when its windows were closed"
+    fi # else nothing ends it (the page's scene): it is checked as it runs
     ((run_over == 1)) || check "$(now_ms)"
 fi
 mode=${SOAK_MODE:-play}
