@@ -52,7 +52,7 @@ d_status() {
     *) status=1 ;;
     esac
 }
-d_kill() { web open "$web_err" && web state; }
+d_kill() { :; } # the next start loads the page again
 d_titles() {
     titles="" wm_prompts=()
     web titles || return 0
@@ -103,10 +103,14 @@ d_move_message() {
     web drag "$qx" "$qy" $((qx + dx)) $((qy + R - 200))
 }
 
-# d_turn: the phone turned, or another device: sets `turned`.
+# d_turn: the phone turned, or another device: sets `turned`. A memory run first goes through
+# every viewport in turn, so that the page has met its largest before the baseline.
+turns_done=0
 d_turn() {
     rnd ${#views[@]}
     web_view=$R
+    [[ $mode == memory ]] && ((turns_done < ${#views[@]})) && web_view=$(((turns_done + 1) % ${#views[@]}))
+    turns_done=$((turns_done + 1))
     turned=${views[web_view]}
     web view $turned
     read -r screen_w screen_h _ <<<"$turned"

@@ -57,9 +57,9 @@ for i in "${!pids[@]}"; do
 done
 
 # The table.
-printf '\n| %-14s | %6s | %6s | %5s | %5s | %6s | %10s | %6s | %-22s | %-13s |\n' platform rounds starts \
-    "box" close signal compositor faults "memory at minute 5" "at the end"
-printf '|%s|\n' "----------------|--------|--------|-------|-------|--------|------------|--------|------------------------|---------------"
+printf '\n| %-14s | %6s | %6s | %5s | %5s | %6s | %10s | %8s | %6s | %-22s | %-13s |\n' platform rounds starts \
+    "box" close signal compositor "given up" faults "memory at minute 5" "at the end"
+printf '|%s|\n' "----------------|--------|--------|-------|-------|--------|------------|----------|--------|------------------------|---------------"
 for name in "${names[@]}"; do
     f=$results/$name.summary
     if [[ ! -f $f ]]; then
@@ -67,18 +67,19 @@ for name in "${names[@]}"; do
         status=1
         continue
     fi
-    unset rounds starts ends_box ends_close ends_signal ends_display faults memory_base_s memory_base_kb memory_end_kb
+    unset rounds starts ends_box ends_close ends_signal ends_display given_up faults memory_base_s memory_base_kb memory_end_kb
     source "$f"
     base="" end=""
     if [[ -n ${memory_base_kb:-} ]]; then
         base="$memory_base_kb kB (at ${memory_base_s} s)"
         end="$memory_end_kb kB"
     fi
-    printf '| %-14s | %6s | %6s | %5s | %5s | %6s | %10s | %6s | %-22s | %-13s |\n' "$name" "$rounds" "$starts" \
-        "$ends_box" "$ends_close" "$ends_signal" "$ends_display" "$faults" "$base" "$end"
+    printf '| %-14s | %6s | %6s | %5s | %5s | %6s | %10s | %8s | %6s | %-22s | %-13s |\n' "$name" "$rounds" "$starts" \
+        "$ends_box" "$ends_close" "$ends_signal" "$ends_display" "$given_up" "$faults" "$base" "$end"
     ((faults == 0)) || status=1
 done
 echo
 echo "Ends: box = by the message window, close = by closing windows, signal = by SIGTERM (status 0),"
-echo "compositor = the player ended the compositor (status 1 and its one line)."
+echo "compositor = the player ended the compositor (status 1 and its one line); given up = a run"
+echo "that had lost its board and could not be closed (the page), started afresh."
 exit $status

@@ -65,7 +65,7 @@ memory_every_ms=10000
 # Figures for the summary.
 runs=0 rounds=0 moves=0 clicks=0 double_clicks=0 keys=0 waits=0 frame_ops=0 message_moves=0
 closes_inventory=0 closes_scene=0 closes_active=0 signals=0 display_kills=0 turns=0
-ends_box=0 ends_close=0 ends_signal=0 ends_display=0
+ends_box=0 ends_close=0 ends_signal=0 ends_display=0 given_up=0
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -245,15 +245,39 @@ click_kind() { # click_kind WHAT: a move, a click or a double click at px py, ch
     fi
 }
 
+# A run that has lost its board can never end by the ride: the player closes its windows in any
+# order; where the scene cannot be closed (weston, the page) it ends the program by a signal, or
+# else starts afresh (the page loaded again).
+give_up() {
+    rnd 2
+    if ((R == 0)) && d_close Inventory; then
+        closes_inventory=$((closes_inventory + 1)) last_close_ms=$(now_ms)
+        log "give up: close Inventory"
+    elif d_close Form1; then
+        closes_scene=$((closes_scene + 1)) last_close_ms=$(now_ms)
+        log "give up: close Form1"
+    elif d_close Inventory; then
+        closes_inventory=$((closes_inventory + 1)) last_close_ms=$(now_ms)
+        log "give up: close Inventory"
+    elif d_signal; then
+        signals=$((signals + 1)) signalled=1
+        log "give up: SIGTERM"
+    else
+        log "give up: start afresh"
+        given_up=$((given_up + 1))
+        d_kill
+        run_over=1
+    fi
+}
+
 # One random action. Weights out of 100.
 act() {
     local choice
     rnd 100
     choice=$R
     if [[ $mode == play ]] && ((rounds - run_first_round >= max_run_rounds)); then
-        # A run that has lost its board can never end by the ride: give up on it.
-        rnd 2
-        choice=$((R == 0 ? 74 : 78))
+        give_up
+        return 0
     elif [[ $mode == play ]] && ((patient == 1 && choice >= 74 && choice < 80)); then
         # A patient player closes a window one time in five and plays on instead.
         rnd 5
@@ -522,6 +546,7 @@ ends_box=$ends_box
 ends_close=$ends_close
 ends_signal=$ends_signal
 ends_display=$ends_display
+given_up=$given_up
 faults=$faults
 memory_base_s=$memory_base_s
 memory_base_kb=$memory_base
@@ -594,7 +619,7 @@ echo "soak: $platform ($mode), seed $seed, $elapsed_s s, $runs runs, $rounds rou
     "$closes window closes ($closes_inventory Inventory, $closes_scene Form1, $closes_active active)," \
     "$signals signals, $display_kills compositor ends;" \
     "ends: $ends_box by the message window, $ends_close by closing windows, $ends_signal by a signal," \
-    "$ends_display by the compositor going; faults: $faults$memory_note"
+    "$ends_display by the compositor going; $given_up runs given up; faults: $faults$memory_note"
 write_summary
 rm -rf "$soak_tmp"
 ((faults == 0)) || { echo "soak: the faults are listed in $fault_dir/faults.txt" >&2; exit 1; }
