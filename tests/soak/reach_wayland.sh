@@ -32,6 +32,7 @@ d_session() {
         c_start sway "$screen_w" "$screen_h" 1 "$sway_rules"
     fi
     compositor_pid=${X_PIDS[1]}
+    disown "$compositor_pid" 2>/dev/null || true # the shell reports no kill of it
 }
 
 # d_restart_display: a new Xvfb and compositor after the player ended the last.
