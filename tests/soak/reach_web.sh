@@ -36,7 +36,19 @@ d_session() {
     web_log=$soak_tmp/web_player.log
     coproc WEB { NODE_PATH="$work/node_modules" exec node "$here/web_player.cjs" "$program" 2>"$web_log"; }
     web_pid=$WEB_PID
-    trap 'echo quit >&"${WEB[1]}" 2>/dev/null; wait "$web_pid" 2>/dev/null; rm -rf "$soak_tmp"' EXIT
+    trap web_end EXIT
+}
+
+# web_end: the page's player quits, closing the browser; after 5 s it is ended.
+web_end() {
+    local fd=${WEB[1]:-}
+    if [[ -n $fd ]]; then
+        echo quit >&"$fd" 2>/dev/null || true
+        exec {fd}>&- || true
+    fi
+    for _ in $(seq 100); do kill -0 "$web_pid" 2>/dev/null || break; sleep 0.05; done
+    kill "$web_pid" 2>/dev/null || true
+    rm -rf "$soak_tmp"
 }
 
 d_launch() {

@@ -41,9 +41,10 @@ for platform in "${platforms[@]}"; do
         n=$((n + 1))
         name=$platform-$mode
         extra=()
-        # Each Wine prefix shows its windows on one display: the memory run has a prefix of its own.
-        [[ $platform == wine && $mode == memory ]] &&
-            extra=(SOAK_WINE_PREFIX="$(dirname "$(realpath "$program")")/../wine-prefix-soak")
+        # Each Wine prefix shows its windows on one display: each run has a prefix of its own,
+        # and the build's stays free for its tests.
+        [[ $platform == wine ]] &&
+            extra=(SOAK_WINE_PREFIX="$(realpath -m "$(dirname "$program")/../wine-prefix-soak-$mode")")
         env SOAK_MODE=$mode SOAK_KEEP_GOING=1 SOAK_SUMMARY="$results/$name.summary" \
             SOAK_FAULT_DIR="$results/$name-faults" SOAK_LOG="$results/$name.actions" "${extra[@]}" \
             "$here/soak.sh" "$platform" "$program" "$seconds" $((seed + n)) >"$results/$name.log" 2>&1 &
