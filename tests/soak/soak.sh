@@ -347,8 +347,12 @@ act() {
         d_frame "$op" && log "$op the inventory" || log "no inventory to $op"
         frame_ops=$((frame_ops + 1))
     elif ((choice < 78)); then
-        d_close Inventory && log "close Inventory" || log "no Inventory to close"
-        closes_inventory=$((closes_inventory + 1)) last_close_ms=$(now_ms)
+        if d_close Inventory; then
+            closes_inventory=$((closes_inventory + 1)) last_close_ms=$(now_ms)
+            log "close Inventory"
+        else
+            log "no Inventory to close"
+        fi
     elif ((choice < 79)); then
         if [[ $mode == play ]] && d_close Form1; then
             closes_scene=$((closes_scene + 1)) last_close_ms=$(now_ms)
