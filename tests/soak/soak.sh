@@ -270,6 +270,15 @@ give_up() {
     fi
 }
 
+move_message() {
+    if d_move_message; then
+        message_moves=$((message_moves + 1))
+        log "move the message window"
+    else
+        log "no message window to move"
+    fi
+}
+
 # One random action. Weights out of 100.
 act() {
     local choice
@@ -344,8 +353,12 @@ act() {
         local ops=(move resize resize maximize minimize restore)
         rnd ${#ops[@]}
         local op=${ops[R]}
-        d_frame "$op" && log "$op the inventory" || log "no inventory to $op"
-        frame_ops=$((frame_ops + 1))
+        if d_frame "$op"; then
+            frame_ops=$((frame_ops + 1))
+            log "$op the inventory"
+        else
+            log "no inventory to $op"
+        fi
     elif ((choice < 78)); then
         if d_close Inventory; then
             closes_inventory=$((closes_inventory + 1)) last_close_ms=$(now_ms)
@@ -358,16 +371,14 @@ act() {
             closes_scene=$((closes_scene + 1)) last_close_ms=$(now_ms)
             log "close Form1"
         else
-            d_move_message && log "move the message window" || log "no message window to move"
-            message_moves=$((message_moves + 1))
+            move_message
         fi
     elif ((choice < 80)); then
         if [[ $mode == play ]] && d_close_active; then
             closes_active=$((closes_active + 1)) last_close_ms=$(now_ms)
             log "close the active window"
         else
-            d_move_message && log "move the message window" || log "no message window to move"
-            message_moves=$((message_moves + 1))
+            move_message
         fi
     elif ((choice < 84)); then
         # Return dismisses the message window, which keeps the focus; half the time activate it
@@ -385,8 +396,7 @@ act() {
         keys=$((keys + 1))
         log "key $name"
     elif ((choice < 88)); then
-        d_move_message && log "move the message window" || log "no message window to move"
-        message_moves=$((message_moves + 1))
+        move_message
     elif ((choice < 90)); then
         # What the platform can do to the program besides input: the page turns the phone;
         # a play run ends the program by a signal now and then, or the compositor under it.
