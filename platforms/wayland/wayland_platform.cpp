@@ -75,6 +75,8 @@ struct Buffer {
     std::uint32_t* pixels = nullptr;
     wayland::Window* window = nullptr;
     int index = 0;
+    bool touched = false;      // its pages hold memory
+    std::int64_t drawn_at = 0; // when the program last drew into it, in ms of the clock
 };
 
 struct Output {
@@ -256,6 +258,7 @@ struct WaylandPlatform::Client {
     void apply_size(Window& w);
     void set_size_hints(Window& w);
     Canvas whole(Window& w);
+    void give_back_spare(Window& w, const Buffer& into);
     void put_on_screen(Window& w, std::span<const PixelRect> client_rects);
     void pointer_moved();
     void pointer_button(int button, bool pressed, std::uint32_t serial);
@@ -998,6 +1001,7 @@ void Client::allocate(Window& w) {
     // memory) until it is needed.
     std::fill_n(static_cast<std::uint32_t*>(memory), frame / 4,
                 WaylandPlatform::classic_button_face);
+    w.buffers[0].touched = true;
     w.pair.reset({0, 0, w.width, w.height});
     w.frame_dirty = true;
 }
@@ -1148,6 +1152,27 @@ void WaylandPlatform::destroy_window(Toplevel id) {
     wl_display_flush(m->display);
 }
 
+// A compositor that holds the buffer on screen just when the program draws makes it draw into
+// the other, whose pages then hold memory; where that is rare (weston), the other stays unused
+// for long. Drawing into the one on screen again, the program gives the other's pages back once
+// it has gone unused for a while, so that a window keeps one buffer's memory however long it
+// lives; it is filled again whole when next needed.
+void Client::give_back_spare(Window& w, const Buffer& into) {
+    constexpr std::int64_t unused_ms = 10000;
+    Buffer& spare = w.buffers[static_cast<std::size_t>(1 - into.index)];
+    if (!spare.touched || w.pair.busy(spare.index) || w.pair.front() != into.index ||
+        now() - spare.drawn_at < unused_ms)
+        return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(spare.pixels);
+    const std::uintptr_t end = begin + static_cast<std::uintptr_t>(w.width) * w.height * 4;
+    const std::uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_REMOVE);
+    spare.touched = false;
+    w.pair.forget(spare.index);
+}
+
 // The buffer to draw into, whole (frame included), brought up to date with the picture on
 // screen; empty when the window has no size yet.
 Canvas Client::whole(Window& w) {
@@ -1173,6 +1198,9 @@ Canvas Client::whole(Window& w) {
         std::copy(keep.begin(), keep.end(), w.buffers[0].pixels);
     }
     Buffer& into = w.buffers[static_cast<std::size_t>(*w.pair.next())];
+    give_back_spare(w, into);
+    into.touched = true;
+    into.drawn_at = now();
     const std::span<const PixelRect> catch_up = w.pair.begin_drawing();
     if (!catch_up.empty()) {
         const Buffer& from = w.buffers[static_cast<std::size_t>(*w.pair.front())];
