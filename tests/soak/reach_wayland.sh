@@ -107,7 +107,10 @@ d_close() {
     if [[ $platform == sway ]]; then
         sway_do "$1" kill
     elif [[ $1 != Form1 ]]; then
-        d_click $((vx + vw - 14)) $((vy + 13)) # its close button
+        # Its close button, where it lies on the output.
+        local cx=$((vx + vw - 14)) cy=$((vy + 13))
+        ((cx >= 0 && cx < screen_w && cy >= 0 && cy < screen_h)) || return 1
+        d_click "$cx" "$cy"
     else
         return 1 # weston has no command that closes a window
     fi

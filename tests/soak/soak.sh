@@ -250,13 +250,15 @@ click_kind() { # click_kind WHAT: a move, a click or a double click at px py, ch
 # else starts afresh (the page loaded again).
 give_up() {
     rnd 2
-    if ((R == 0)) && d_close Inventory; then
+    # Closes that do not take (a frame moved off the screen) give way to the rest.
+    local closing=$((rounds - run_first_round < max_run_rounds + 20))
+    if ((closing && R == 0)) && d_close Inventory; then
         closes_inventory=$((closes_inventory + 1)) last_close_ms=$(now_ms)
         log "give up: close Inventory"
-    elif d_close Form1; then
+    elif ((closing)) && d_close Form1; then
         closes_scene=$((closes_scene + 1)) last_close_ms=$(now_ms)
         log "give up: close Form1"
-    elif d_close Inventory; then
+    elif ((closing)) && d_close Inventory; then
         closes_inventory=$((closes_inventory + 1)) last_close_ms=$(now_ms)
         log "give up: close Inventory"
     elif d_signal; then
