@@ -85,15 +85,24 @@ d_rect() {
     [[ -n "$rx" && -n "$ry" ]]
 }
 
-d_move() { xdotool mousemove "$1" "$2"; }
-d_click() { xdotool mousemove "$1" "$2" click 1; }
-d_dblclick() { xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1; }
-d_key() { xdotool key "$1"; }
+# on_screen X Y: sets ox oy to the point, moved onto the screen (a window may lie partly off it).
+on_screen() {
+    ox=$(($1 < 0 ? 0 : $1 >= screen_w ? screen_w - 1 : $1))
+    oy=$(($2 < 0 ? 0 : $2 >= screen_h ? screen_h - 1 : $2))
+}
+d_move() { on_screen "$1" "$2" && xdotool mousemove "$ox" "$oy" || true; }
+d_click() { on_screen "$1" "$2" && xdotool mousemove "$ox" "$oy" click 1 || true; }
+d_dblclick() { on_screen "$1" "$2" && xdotool mousemove "$ox" "$oy" click --repeat 2 --delay 80 1 || true; }
+d_key() { xdotool key "$1" || true; }
 
 # drag X Y X2 Y2: presses at X,Y, moves in steps to X2,Y2 and lets go.
 drag() {
-    xdotool mousemove "$1" "$2" mousedown 1 sleep 0.05 mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)) \
-        sleep 0.05 mousemove "$3" "$4" sleep 0.05 mouseup 1
+    local ax ay
+    on_screen "$1" "$2"
+    ax=$ox ay=$oy
+    on_screen "$3" "$4"
+    xdotool mousemove "$ax" "$ay" mousedown 1 sleep 0.05 mousemove $(((ax + ox) / 2)) $(((ay + oy) / 2)) \
+        sleep 0.05 mousemove "$ox" "$oy" sleep 0.05 mouseup 1 || true
 }
 
 d_close() { x_window_id "$1" >/dev/null && wmctrl -F -c "$1"; }

@@ -386,7 +386,7 @@ act() {
         # Return dismisses the message window, which keeps the focus; half the time activate it
         # first all the same, as a player might by clicking it.
         rnd 2
-        ((R == 0)) && d_activate_message
+        if ((R == 0)); then d_activate_message || true; fi
         d_key Return
         keys=$((keys + 1))
         log "key Return"
