@@ -52,6 +52,11 @@ d_kill() {
     kill -KILL "$X_PID" 2>/dev/null || true
     wait "$X_PID" 2>/dev/null || true
     x_forget "$X_PID"
+    # A fault found after the player ended the compositor: a new one for the next run.
+    if ! kill -0 "$compositor_pid" 2>/dev/null; then
+        d_restart_display
+        return 0
+    fi
     x_wait 10 eval 'd_titles; [[ -z $titles ]]' || true
 }
 

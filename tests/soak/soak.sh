@@ -116,6 +116,7 @@ read_diagnostics() {
 
 # stderr_fault FILE STATUS: prints what is wrong with the program's stderr for its exit status,
 # if anything: every line a listed notice, and after status 1 exactly one fatal line, the last.
+# While it runs (STATUS "running") a fatal line may already be there, as it is about to end.
 stderr_fault() {
     local file=$1 status=$2 line pattern known fatal=0 last_fatal=0 n=0
     [[ -s $file ]] || { ((status != 1)) || echo "ended with status 1 and nothing on stderr"; return 0; }
@@ -133,7 +134,9 @@ stderr_fault() {
         fi
         ((known == 1)) || { echo "an unlisted line on stderr: $line"; return 0; }
     done <"$file"
-    if ((status == 1)); then
+    if [[ $status == running ]]; then
+        ((fatal <= 1 && (fatal == 0 || last_fatal == 1))) || echo "more than its one line of a fault on stderr: $(head -c 1000 "$file")"
+    elif ((status == 1)); then
         ((fatal == 1 && last_fatal == 1)) || echo "status 1 without its one line last on stderr: $(head -c 1000 "$file")"
     elif ((fatal > 0)); then
         echo "a line of a fatal fault on stderr with status $status: $(head -c 1000 "$file")"
@@ -449,7 +452,7 @@ check() {
             { fault "a window of the window manager's own is up (the program does not respond?)"; return 0; }
         if [[ -s "$soak_tmp/selka-$runs.err" ]]; then
             local why
-            why=$(stderr_fault "$soak_tmp/selka-$runs.err" 0)
+            why=$(stderr_fault "$soak_tmp/selka-$runs.err" running)
             [[ -z $why ]] || { fault "while running: $why"; return 0; }
         fi
 
