@@ -23,7 +23,8 @@
 #   SOAK_FAULT_DIR: where the evidence of a fault is kept (default: ./soak-fault-SEED).
 #   SOAK_LOG: a file to keep the log of every action in (it is written in any case, and kept
 #   with the evidence of each fault).
-#   SOAK_SUMMARY: a file to write the figures of the summary into, as NAME=VALUE lines.
+#   SOAK_SUMMARY: a file to write the figures of the summary into, as NAME=VALUE lines (the
+#   memory samples go beside it, its .summary replaced by .memory).
 #   SOAK_KEEP_GOING=1: after a fault, keep its evidence, start the program again and go on; the
 #   summary then counts the faults.
 # Exit status 0 when no fault was found; 1 otherwise, with the evidence of each fault kept.
@@ -554,6 +555,8 @@ memory_figures() {
 write_summary() {
     [[ -n ${SOAK_SUMMARY:-} ]] || return 0
     memory_figures
+    # The memory samples beside it, "second kB" a line.
+    [[ ! -f $soak_tmp/memory.txt ]] || cp "$soak_tmp/memory.txt" "${SOAK_SUMMARY%.summary}.memory"
     cat >"$SOAK_SUMMARY" <<EOF
 platform=$platform
 mode=$mode
