@@ -94,8 +94,30 @@ void Client::allocate(Window& w) {
     // memory) until it is needed.
     std::fill_n(static_cast<std::uint32_t*>(memory), frame / 4,
                 WaylandPlatform::classic_button_face);
+    w.buffers[0].touched = true;
     w.pair.reset({0, 0, w.width, w.height});
     w.frame_dirty = true;
+}
+
+// A compositor that holds the buffer on screen just when the program draws makes it draw into
+// the other, whose pages then hold memory; where that is rare (weston), the other stays unused
+// for long. Drawing into the one on screen again, the program gives the other's pages back once
+// it has gone unused for a while, so that a window keeps one buffer's memory however long it
+// lives; it is filled again whole when next needed.
+void Client::give_back_spare(Window& w, const Buffer& into) {
+    constexpr std::int64_t unused_ms = 10000;
+    Buffer& spare = w.buffers[static_cast<std::size_t>(1 - into.index)];
+    if (!spare.touched || w.pair.busy(spare.index) || w.pair.front() != into.index ||
+        now() - spare.drawn_at < unused_ms)
+        return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(spare.pixels);
+    const std::uintptr_t end = begin + static_cast<std::uintptr_t>(w.width) * w.height * 4;
+    const std::uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_REMOVE);
+    spare.touched = false;
+    w.pair.forget(spare.index);
 }
 
 // The buffer to draw into, whole (frame included), brought up to date with the picture on
@@ -128,6 +150,9 @@ Canvas Client::whole(Window& w) {
     if (!w.memory)
         return {};
     Buffer& into = w.buffers[static_cast<std::size_t>(*w.pair.next())];
+    give_back_spare(w, into);
+    into.touched = true;
+    into.drawn_at = now();
     const std::span<const PixelRect> catch_up = w.pair.begin_drawing();
     if (!catch_up.empty()) {
         const Buffer& from = w.buffers[static_cast<std::size_t>(*w.pair.front())];

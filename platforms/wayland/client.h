@@ -59,6 +59,8 @@ struct Buffer {
     std::uint32_t* pixels = nullptr;
     wayland::Window* window = nullptr;
     int index = 0;
+    bool touched = false;      // its pages hold memory
+    std::int64_t drawn_at = 0; // when the program last drew into it, in ms of the clock
 };
 
 struct Output {
@@ -299,6 +301,7 @@ struct WaylandPlatform::Client {
     void apply_size(Window& w);
     void set_size_hints(Window& w);
     Canvas whole(Window& w);
+    void give_back_spare(Window& w, const Buffer& into);
     void put_on_screen(Window& w, std::span<const PixelRect> client_rects);
     void commit(Window& w);
     void pointer_moved(Seat& s);

@@ -67,6 +67,12 @@ void BufferPair::reset(PixelRect bounds) {
     m_behind[1].add(bounds, bounds);
 }
 
+void BufferPair::forget(int index) {
+    DirtyRects& behind = m_behind.at(static_cast<std::size_t>(index));
+    behind.clear();
+    behind.add(m_bounds, m_bounds);
+}
+
 std::optional<int> BufferPair::next() const {
     if (m_drawing)
         return m_drawing;

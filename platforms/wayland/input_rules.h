@@ -52,6 +52,9 @@ public:
     void presented(std::span<const PixelRect> rects);
     // The compositor released buffer `index`.
     void released(int index) { m_busy.at(static_cast<std::size_t>(index)) = false; }
+    // Buffer `index` (free, and not the one drawn into) gave up its pixels: it lacks the whole
+    // picture, as buffer 1 does after a reset.
+    void forget(int index);
     bool busy(int index) const { return m_busy.at(static_cast<std::size_t>(index)); }
     // The buffer last presented, or nothing before the first present.
     std::optional<int> front() const { return m_front; }

@@ -61,7 +61,7 @@ c_start() {
     case $C_KIND in
     weston)
         C_AS=()
-        setsid weston --no-config --backend=x11-backend.so --width=$((C_W / C_SCALE)) \
+        setsid weston --no-config ${C_WESTON_DEBUG:+--debug} --backend=x11-backend.so --width=$((C_W / C_SCALE)) \
             --height=$((C_H / C_SCALE)) --scale="$C_SCALE" --xwayland --socket="$WAYLAND_DISPLAY" \
             --idle-time=0 --log="$X_TMP/compositor.log" >"$X_TMP/weston.out" 2>&1 &
         X_PIDS+=($!)

@@ -114,6 +114,22 @@ TEST_F(BufferPairTest, ACompositorThatLetsGoInTimeNeedsOneBuffer) {
     EXPECT_EQ(begin(), std::vector<PixelRect>{bounds});
 }
 
+TEST_F(BufferPairTest, AForgottenBufferTakesTheWholePictureWhenNextNeeded) {
+    const PixelRect whole[] = {bounds};
+    pair.presented(whole); // 0 held
+    const PixelRect change[] = {{1, 1, 2, 2}};
+    pair.presented(change); // 1 held, on screen
+    pair.released(0);
+    pair.released(1);
+    pair.forget(0);
+    ASSERT_EQ(pair.next(), 1) << "the one on screen is drawn into again";
+    EXPECT_TRUE(begin().empty());
+    pair.presented(change);
+    // Held when the program draws: buffer 0 lacks everything, not only the last changes.
+    ASSERT_EQ(pair.next(), 0);
+    EXPECT_EQ(begin(), std::vector<PixelRect>{bounds});
+}
+
 TEST_F(BufferPairTest, AResetStartsBlank) {
     const PixelRect whole[] = {bounds};
     pair.presented(whole);
