@@ -17,7 +17,7 @@ selka=$program
 # it; the buttons' middles lie 13 below the top, and 14 (close), 35 (maximize) and 54
 # (minimize) left of the right edge.
 frame_side=4 frame_top=23
-# The rules the README gives sway's players: the inventory floats over the scene, and the scene
+# The rules docs/desktops.md gives sway's players: the inventory floats over the scene, and the scene
 # loses the title bar sway gives tiled windows.
 sway_rules='for_window [app_id="io.github.selka.Selka" title="Inventory"] floating enable
 for_window [app_id="io.github.selka.Selka" title="Form1"] border none'

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays the real Selka as a native Wayland client under sway 1.7, nested in a private Xvfb and
-# driven by xdotool, with the inventory floated by the window rule the README gives. Checks the
+# driven by xdotool, with the inventory floated by the window rule docs/desktops.md gives. Checks the
 # whole road; that the inventory floats and the scene keeps its size; that the message window
 # floats over the scene and stays on top after a click on it; that Inventory brings the
 # inventory to the front after a click on the scene; that hovering back and forth makes at most
@@ -25,7 +25,7 @@ source "$here/../../../tests/wayland/compositors.sh"
 source "$here/road.sh"
 R_TRACE=1
 
-# The rules the README gives sway's players: the inventory floats over the scene, and the scene,
+# The rules docs/desktops.md gives sway's players: the inventory floats over the scene, and the scene,
 # tiled like every window without a parent, loses the title bar sway gives tiled windows.
 rules='for_window [app_id="io.github.selka.Selka" title="Inventory"] floating enable
 for_window [app_id="io.github.selka.Selka" title="Form1"] border none'
