@@ -47,7 +47,7 @@ public:
     // until they end: a timer that only runs while one of them does resumes the program at its
     // instants. And a loop of the program's own, the message window's, never runs inside one
     // of the system's. Where no fiber can be made, `program` runs on this fiber, and its
-    // wait_input waits itself; the design is told beside run in win32_platform.cpp.
+    // wait_input waits itself; the design is told beside run in loops.cpp.
     int run(const std::function<int()>& program);
 
     void rescale_window(Toplevel id, int client_width, int client_height, int scale) override;
