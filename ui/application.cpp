@@ -239,8 +239,6 @@ void Application::window_created(WindowId id) {
         options.owner = WindowId::Form1;
         options.keep_clear = {std::min(rider.y, board.y) * scale(),
                               std::max(rider.bottom(), board.bottom()) * scale()};
-        // The "Inventory" label, which brings the inventory back once it is behind the scene:
-        // covered by it, it could not be clicked.
         options.show_label = scaled(to_pixels(path->object(ObjectId::Label2)->rect), scale());
         // The hover label, which names the board when the pointer is over it in the inventory.
         options.also_clear = scaled(to_pixels(path->object(ObjectId::Label3)->rect), scale());

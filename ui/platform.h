@@ -88,8 +88,9 @@ struct Input {
         // The screen changed (a phone turned, a browser window resized, the scene moved to a
         // Wayland output of another scale): dpi() or usable_area() may give something else now,
         // and the program chooses its scale again. Only platforms whose screen can change under
-        // a running program report it (the web page, our Wayland client); on X11 and Windows the
-        // scale is chosen once, at start. `window` means nothing here.
+        // a running program report it (the web page, our Wayland client, Win32 on a window's
+        // move to a monitor of another DPI); on X11 the scale is chosen once, at start. `window`
+        // means nothing here.
         screen_changed,
     };
     Kind kind{};
