@@ -98,7 +98,8 @@ void seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
         s->pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(s->pointer, &pointer_listener, s);
     } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && s->pointer) {
-        wl_pointer_release(s->pointer);
+        s->version >= WL_POINTER_RELEASE_SINCE_VERSION ? wl_pointer_release(s->pointer)
+                                                       : wl_pointer_destroy(s->pointer);
         s->pointer = nullptr;
         s->pointer_window = nullptr;
     }
@@ -106,7 +107,8 @@ void seat_capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
         s->keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(s->keyboard, &keyboard_listener, s);
     } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && s->keyboard) {
-        wl_keyboard_release(s->keyboard);
+        s->version >= WL_KEYBOARD_RELEASE_SINCE_VERSION ? wl_keyboard_release(s->keyboard)
+                                                        : wl_keyboard_destroy(s->keyboard);
         s->keyboard = nullptr;
         s->keyboard_window = nullptr;
     }
