@@ -101,7 +101,9 @@ r_on_top_after_click() {
 # screenshot as $X_TMP/start.png.
 r_check_scene() {
     local ox=$1 oy=$2 w=$3 h=$4 s=$5 pw=$((640 * $5)) ph=$((480 * $5))
-    x_wait 5 eval '(($(c_shot "$X_TMP/start.png"; c_count "$X_TMP/start.png" $((ox + pw)) "$oy" $((w - pw)) "$h" "$back_color") == (w - pw) * h))' ||
+    # A compositor nested in Xvfb on a busy machine of two cores can take seconds to show the
+    # first frame; the wait ends as soon as it is there.
+    x_wait 15 eval '(($(c_shot "$X_TMP/start.png"; c_count "$X_TMP/start.png" $((ox + pw)) "$oy" $((w - pw)) "$h" "$back_color") == (w - pw) * h))' ||
         { cp "$X_TMP/start.png" "$X_TMP/poll.png"; r_fail "the back colour does not fill the scene right of the picture"; }
     (($(c_count "$X_TMP/start.png" "$ox" $((oy + ph)) "$w" $((h - ph)) "$back_color") == w * (h - ph))) ||
         { cp "$X_TMP/start.png" "$X_TMP/poll.png"; r_fail "the back colour does not fill the scene below the picture"; }
