@@ -22,12 +22,12 @@
 'use strict';
 
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const readline = require('readline');
 const { execFileSync } = require('child_process');
 const puppeteer = require('puppeteer-core');
+const { serve } = require(path.join(__dirname, '../../platforms/web/tests/page_harness.cjs'));
 
 const siteDir = path.resolve(process.argv[2] || '');
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -43,27 +43,6 @@ function findChromium() {
         }
     }
     throw new Error('no chromium on PATH; set SELKA_CHROMIUM');
-}
-
-function serve(dir) {
-    const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-    const server = http.createServer((req, res) => {
-        const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-        const file = path.join(dir, name === '/' ? 'index.html' : path.normalize(name));
-        if (!file.startsWith(dir)) {
-            res.writeHead(403).end();
-            return;
-        }
-        fs.readFile(file, (err, data) => {
-            if (err) {
-                res.writeHead(404).end();
-                return;
-            }
-            res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-            res.end(data);
-        });
-    });
-    return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 // The window of a title in the page: its frame element, or the scene's canvas.
@@ -84,8 +63,8 @@ function findWindow(title) {
 }
 
 async function main() {
-    const server = await serve(siteDir);
-    const url = `http://127.0.0.1:${server.address().port}/`;
+    const server = serve(siteDir);
+    const url = `http://127.0.0.1:${await server.start()}/`;
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'selka-soak-chromium-'));
     const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                   '--disable-component-update', '--disable-sync', '--enable-precise-memory-info'];
@@ -268,7 +247,7 @@ async function main() {
         process.stdout.write(answer.trimEnd() + '\n');
     }
     await browser.close();
-    server.close();
+    await server.stop();
     fs.rmSync(profile, { recursive: true, force: true });
 }
 
