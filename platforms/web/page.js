@@ -817,6 +817,9 @@ var SelkaPage = (function () {
         chooseZoom();
         addEventListener('resize', onResize);
         watchPixelRatio();
+        // A screen that becomes a touch screen, or stops being one (a convertible folded, a
+        // keyboard docked), changes whether the page magnifies.
+        matchMedia('(pointer: coarse)').addEventListener('change', onResize);
         addEventListener('pointerdown', notePointerDown, true);
         addEventListener('pointerup', notePointerUp, true);
         addEventListener('pointercancel', notePointerUp, true);

@@ -192,6 +192,24 @@ async function turnOnce(browser, base) {
     ok('the suggestion to turn the screen comes once and goes when the screen is turned');
 }
 
+// A screen that becomes a touch screen while the page is open (a convertible folded) magnifies
+// the scene then, and stops when it is a mouse's again.
+async function touchArrives(browser, base) {
+    const { page, problems } = await openPage(browser, { view: upright, ownWindow: true });
+    await page.goto(base);
+    await firstFrame(page);
+    const zoomed = () => page.evaluate(() => document.documentElement.classList.contains('selka-zoomed'));
+    check(!(await zoomed()), 'with a mouse the scene is not magnified');
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+    await waitFor('the scene to be magnified once the screen takes touch', zoomed);
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+    await waitFor('the magnification to go with the touch screen', async () => !(await zoomed()));
+    check(problems.length === 0, problems.join('\n'));
+    await page.close();
+    ok('a touch screen that comes or goes with the page open changes the magnification');
+}
+
 async function main() {
     fs.mkdirSync(artefactDir, { recursive: true });
     for (const f of fs.readdirSync(artefactDir))
@@ -209,6 +227,7 @@ async function main() {
         const results = await Promise.all(runs.flatMap(([name, plain, view]) => [
             playRoad(browser, base, plain, view, false), playRoad(browser, base, name, view, true)]));
         await turnOnce(browser, base);
+        await touchArrives(browser, base);
         console.log('CSS pixels at ratio 2.625: without a touch screen (before) -> with one (now)');
         const rows = [['scene', 'scene'], ['the surfboard', 'board'], ['"Inventory"', 'inventoryLabel'],
                       ['the board in the inventory', 'inventoryBoard'], ['the message window', 'messageWindow'],
