@@ -115,17 +115,48 @@ d_move_message() {
     web drag "$qx" "$qy" $((qx + dx)) $((qy + R - 200))
 }
 
-# d_turn: the phone turned, or another device: sets `turned`. A memory run first goes through
-# every viewport in turn, so that the page has met its largest before the baseline.
-turns_done=0
+# d_turn: the phone turned, or another device: sets `turned`.
 d_turn() {
     rnd ${#views[@]}
     web_view=$R
-    [[ $mode == memory ]] && ((turns_done < ${#views[@]})) && web_view=$(((turns_done + 1) % ${#views[@]}))
-    turns_done=$((turns_done + 1))
     turned=${views[web_view]}
     web view $turned
     read -r screen_w screen_h _ <<<"$turned"
+}
+
+# d_warm_up: before a memory run's baseline, the page meets the largest canvases it can hold: at
+# every viewport the scene and the inventory, maximized there, are drawn once. WebAssembly memory
+# grows to the most the page has ever held at once and never gives it back, so a first maximized
+# inventory on the largest screen, 16 MB of pixels, would otherwise show as growth whenever the
+# player happens on it.
+d_warm_up() {
+    local view
+    for view in "${views[@]}"; do
+        web view $view
+        read -r screen_w screen_h _ <<<"$view"
+        sleep 1 # the page takes the new viewport at its next frame
+        x_wait 5 laid_out || true
+        # The middle of "Inventory", which brings the inventory in front of the scene.
+        px=$((inventory[0] + inventory[2] / 2)) py=$((inventory[1] + inventory[3] / 2))
+        in_scene && d_click "$px" "$py" || continue
+        clicked=1
+        x_wait 5 eval 'd_titles; [[ $titles == *Inventory* ]]' || continue
+        if d_frame maximize && x_wait 5 part Inventory restore && d_frame restore; then
+            log "warm up at $view: the inventory maximized and restored"
+        else
+            log "warm up at $view: the inventory not maximized"
+        fi
+    done
+    d_close Inventory && last_close_ms=$(now_ms) || true
+}
+
+# laid_out: the scene has stopped moving after a turn of the phone.
+laid_out() {
+    local before
+    d_rect Form1 || return 1
+    before=$answer
+    sleep 0.3
+    d_rect Form1 && [[ $answer == "$before" ]]
 }
 d_signal() { return 1; }
 d_end_display() { return 1; }

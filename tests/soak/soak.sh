@@ -595,6 +595,8 @@ deadline_ms=$((soak_start_ms + duration_s * 1000))
 echo "soak: $platform ($mode), seed $seed, $duration_s s"
 
 start_selka
+# A platform whose memory depends on what its windows have met first meets it all, once.
+[[ $mode == memory ]] && declare -F d_warm_up >/dev/null && d_warm_up
 while (($(now_ms) < deadline_ms)); do
     rounds=$((rounds + 1))
     round_start_ms=$(now_ms)

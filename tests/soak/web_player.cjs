@@ -142,11 +142,13 @@ async function main() {
                     return null;
                 const canvas = w.tagName === 'CANVAS' ? w : w.querySelector('canvas');
                 const b = canvas.getBoundingClientRect();
-                // The scene's whole scale in device pixels, as the page chooses it.
+                // The scene's whole scale in device pixels, as the page chooses it, times the CSS
+                // pixels of a canvas pixel (less than a device pixel's where the page magnifies).
                 const dpr = devicePixelRatio;
                 const s = Math.max(1, Math.min(Math.floor(dpr + 0.5), Math.floor(innerWidth * dpr / 640),
                                                Math.floor(innerHeight * dpr / 480)));
-                return [b.left, b.top, b.width, b.height, 1000 * s / dpr].map(Math.round);
+                const cssPerPixel = canvas.width > 0 ? b.width / canvas.width : 1 / dpr;
+                return [b.left, b.top, b.width, b.height, 1000 * s * cssPerPixel].map(Math.round);
             }, findWindow.toString(), title);
             if (!r)
                 throw new Error(`no window ${title}`);
