@@ -182,10 +182,18 @@ d_move_message() {
 d_turn() { return 1; }
 d_signal() { kill -TERM "$X_PID" 2>/dev/null; }
 # d_end_display: ends the compositor, by SIGTERM or SIGKILL.
+# d_end_display: the compositor ended by SIGTERM or SIGKILL (`display_end` says which). The
+# program's grace starts once the compositor is gone: one that takes SIGTERM slowly is killed.
 d_end_display() {
     rnd 2
     local sig=$((R == 0 ? 15 : 9))
+    display_end="SIG$(kill -l "$sig")"
     kill "-$sig" -- "-$compositor_pid" 2>/dev/null || kill "-$sig" "$compositor_pid"
+    if ! x_wait 10 eval '! kill -0 "$compositor_pid" 2>/dev/null'; then
+        display_end+=", then SIGKILL after 10 s"
+        kill -KILL -- "-$compositor_pid" 2>/dev/null || kill -KILL "$compositor_pid"
+        x_wait 10 eval '! kill -0 "$compositor_pid" 2>/dev/null' || true
+    fi
 }
 d_memory_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$X_PID/status"; }
 d_shot() { c_shot "$1"; }

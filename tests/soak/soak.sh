@@ -157,6 +157,14 @@ fault() {
     cp "$soak_tmp/selka-$runs.err" "$dir/" 2>/dev/null || true
     d_shot "$dir/screen.png" 2>/dev/null || true
     d_windows_dump >"$dir/windows.txt" 2>/dev/null || true
+    # A program that runs on where it should have ended: where it is and what it waits for.
+    if [[ $X_PID =~ ^[0-9]+$ ]] && kill -0 "$X_PID" 2>/dev/null; then
+        {
+            echo "wchan: $(cat "/proc/$X_PID/wchan" 2>/dev/null)"
+            grep -E '^(State|VmRSS):' "/proc/$X_PID/status" 2>/dev/null
+            command -v gdb >/dev/null && timeout 60 gdb -batch -p "$X_PID" -ex 'thread apply all bt' 2>&1 | grep -E '^(#|Thread)'
+        } >"$dir/stack.txt" 2>&1
+    fi
     {
         echo "FAULT: $*"
         echo "$platform, seed $seed, run $runs, round $rounds; reproduce with: SOAK_MODE=$mode $0 $platform $program $duration_s $seed"
@@ -417,7 +425,7 @@ act() {
             log "SIGTERM"
         elif ((R == 1)) && d_end_display; then
             display_kills=$((display_kills + 1)) display_killed=1
-            log "end the compositor"
+            log "end the compositor (${display_end:-})"
         else
             log "nothing to turn"
         fi
