@@ -124,30 +124,51 @@ d_turn() {
     read -r screen_w screen_h _ <<<"$turned"
 }
 
-# d_warm_up: before a memory run's baseline, the page meets the largest canvases it can hold: at
-# every viewport the scene and the inventory, maximized there, are drawn once. WebAssembly memory
-# grows to the most the page has ever held at once and never gives it back, so a first maximized
-# inventory on the largest screen, 16 MB of pixels, would otherwise show as growth whenever the
-# player happens on it.
+# d_warm_up: before a memory run's baseline, the page meets the most pixels it can hold at once.
+# WebAssembly memory grows, by a fifth at a time, to the most the page has ever held and never
+# gives it back; so the largest canvases, and the turns of the phone that remake them while the
+# old ones are still held, would otherwise show as growth whenever the player first happens on
+# them. At every viewport the inventory is drawn maximized and at its own size; then, maximized,
+# it goes through every turn from one viewport to another.
 d_warm_up() {
-    local view
+    local view next i j
     for view in "${views[@]}"; do
-        web view $view
-        read -r screen_w screen_h _ <<<"$view"
-        sleep 1 # the page takes the new viewport at its next frame
-        x_wait 5 laid_out || true
-        # The middle of "Inventory", which brings the inventory in front of the scene.
-        px=$((inventory[0] + inventory[2] / 2)) py=$((inventory[1] + inventory[3] / 2))
-        in_scene && d_click "$px" "$py" || continue
-        clicked=1
-        x_wait 5 eval 'd_titles; [[ $titles == *Inventory* ]]' || continue
+        warm_view $view
+        warm_inventory || continue
         if d_frame maximize && x_wait 5 part Inventory restore && d_frame restore; then
             log "warm up at $view: the inventory maximized and restored"
         else
             log "warm up at $view: the inventory not maximized"
         fi
     done
+    for i in "${!views[@]}"; do
+        for j in "${!views[@]}"; do
+            ((i != j)) || continue
+            warm_view ${views[i]}
+            warm_inventory || continue
+            part Inventory restore || { d_frame maximize && x_wait 5 part Inventory restore; } || continue
+            warm_view ${views[j]}
+        done
+    done
+    log "warm up: every turn with the inventory maximized"
+    part Inventory restore && d_click "$qx" "$qy"
     d_close Inventory && last_close_ms=$(now_ms) || true
+}
+
+# warm_view W H RATIO TOUCH: the phone turned, and the scene laid out again.
+warm_view() {
+    web view "$@"
+    screen_w=$1 screen_h=$2
+    sleep 0.5 # the page takes the new viewport at its next frame
+    x_wait 5 laid_out || true
+}
+
+# warm_inventory: the inventory in front, by a click in the middle of "Inventory".
+warm_inventory() {
+    px=$((inventory[0] + inventory[2] / 2)) py=$((inventory[1] + inventory[3] / 2))
+    in_scene && d_click "$px" "$py" || return 1
+    clicked=1
+    x_wait 5 eval 'd_titles; [[ $titles == *Inventory* ]]'
 }
 
 # laid_out: the scene has stopped moving after a turn of the phone.
