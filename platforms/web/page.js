@@ -217,7 +217,6 @@ var SelkaPage = (function () {
             w.size = [width, height];
         w.canvas.width = width;
         w.canvas.height = height;
-        w.image = null;
         if (w.shown)
             push({ kind: Kind.exposed, window: w.number });
     }
@@ -575,7 +574,7 @@ var SelkaPage = (function () {
             return;
         const w = {
             number: number, kind: kind, modal: kind === WindowKind.message, owner: owner,
-            shown: false, state: 'normal', width: 0, height: 0, image: null, placed: false,
+            shown: false, state: 'normal', width: 0, height: 0, placed: false,
             scale: Math.max(1, scale),
         };
         if (kind === WindowKind.scene)
@@ -654,35 +653,20 @@ var SelkaPage = (function () {
         return w ? [w.width, w.height] : [0, 0];
     }
 
-    // Our pixels, 0x00RRGGBB, into the canvas's RGBA bytes (a little-endian 0xAABBGGRR).
-    function present(number, pixels, width, height, boxes) {
+    // The boxes of `image`, the client area's picture in the canvas's own RGBA bytes, into the
+    // canvas.
+    function present(number, image, boxes) {
         const w = windows[number];
         if (!w)
             return;
-        if (w.canvas.width !== width || w.canvas.height !== height) {
-            w.canvas.width = width;
-            w.canvas.height = height;
-            w.image = null;
+        if (w.canvas.width !== image.width || w.canvas.height !== image.height) {
+            w.canvas.width = image.width;
+            w.canvas.height = image.height;
         }
         if (!w.context)
             w.context = w.canvas.getContext('2d', { alpha: false });
-        if (!w.image) {
-            w.image = w.context.createImageData(width, height);
-            w.words = new Uint32Array(w.image.data.buffer);
-        }
-        const out = w.words;
-        for (const box of boxes) {
-            const x = box[0], y = box[1], bw = box[2], bh = box[3];
-            for (let row = y; row < y + bh; ++row) {
-                let at = row * width + x;
-                const end = at + bw;
-                for (; at < end; ++at) {
-                    const p = pixels[at];
-                    out[at] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16 & 0xFF);
-                }
-            }
-            w.context.putImageData(w.image, 0, 0, x, y, bw, bh);
-        }
+        for (const box of boxes)
+            w.context.putImageData(image, 0, 0, box[0], box[1], box[2], box[3]);
         if (w.kind === WindowKind.scene)
             sceneShown();
     }

@@ -150,6 +150,9 @@ void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
     Window& w = m_windows[id.index()];
     if (!w.exists || rects.empty())
         return;
+    // The page's canvas takes bytes in the order red, green, blue, alpha: a little-endian
+    // 0xAABBGGRR. They are converted here rather than by the page, which would take longer.
+    w.rgba.resize(w.pixels.size());
     std::vector<int> boxes;
     boxes.reserve(rects.size() * 4);
     for (const PixelRect& rect : rects) {
@@ -157,9 +160,18 @@ void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
         if (r.empty())
             continue;
         boxes.insert(boxes.end(), {r.x, r.y, r.width, r.height});
+        for (int row = r.y; row < r.y + r.height; ++row) {
+            const std::size_t at = static_cast<std::size_t>(row) * w.width + r.x;
+            const std::uint32_t* from = w.pixels.data() + at;
+            std::uint32_t* to = w.rgba.data() + at;
+            for (int col = 0; col < r.width; ++col) {
+                const std::uint32_t p = from[col];
+                to[col] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+            }
+        }
     }
     if (!boxes.empty())
-        selka_page_present(static_cast<int>(id.index()), w.pixels.data(), w.width, w.height,
+        selka_page_present(static_cast<int>(id.index()), w.rgba.data(), w.width, w.height,
                            boxes.data(), static_cast<int>(boxes.size() / 4));
 }
 

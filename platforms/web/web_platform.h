@@ -57,6 +57,8 @@ private:
     struct Window {
         bool exists = false;
         std::vector<std::uint32_t> pixels;
+        // The canvas's own bytes, red, green, blue and opaque alpha, as the page puts them in.
+        std::vector<std::uint32_t> rgba;
         int width = 0;
         int height = 0;
     };
