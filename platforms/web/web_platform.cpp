@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -64,6 +65,25 @@ Key key_of(std::int32_t page) {
         break;
     }
     return Key::other;
+}
+
+// 0x00RRGGBB pixels to the canvas's bytes, red, green, blue, alpha: a little-endian 0xFFBBGGRR.
+// Two at a time, as the first frame converts a whole viewport with code the browser has only just
+// compiled, with its quick compiler.
+void to_canvas_bytes(const std::uint32_t* from, std::uint32_t* to, int count) {
+    constexpr std::uint64_t low_bytes = 0x000000FF000000FF;
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        std::uint64_t p = 0;
+        std::memcpy(&p, from + i, sizeof p);
+        p = 0xFF000000FF000000 | (p & low_bytes) << 16 | (p & low_bytes << 8) |
+            (p >> 16 & low_bytes);
+        std::memcpy(to + i, &p, sizeof p);
+    }
+    if (i < count) {
+        const std::uint32_t p = from[i];
+        to[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+    }
 }
 
 // Windows are numbered as Toplevel::index().
@@ -150,9 +170,13 @@ void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
     Window& w = m_windows[id.index()];
     if (!w.exists || rects.empty())
         return;
-    // The page's canvas takes bytes in the order red, green, blue, alpha: a little-endian
-    // 0xAABBGGRR. They are converted here rather than by the page, which would take longer.
-    w.rgba.resize(w.pixels.size());
+    // The page's canvas takes its bytes in its own order. They are converted here rather than by
+    // the page, which would take longer; into a buffer of their own, not cleared first, as only
+    // the presented rectangles' are read.
+    if (w.rgba_size != w.pixels.size()) {
+        w.rgba.reset(new std::uint32_t[w.pixels.size()]);
+        w.rgba_size = w.pixels.size();
+    }
     std::vector<int> boxes;
     boxes.reserve(rects.size() * 4);
     for (const PixelRect& rect : rects) {
@@ -162,16 +186,11 @@ void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
         boxes.insert(boxes.end(), {r.x, r.y, r.width, r.height});
         for (int row = r.y; row < r.y + r.height; ++row) {
             const std::size_t at = static_cast<std::size_t>(row) * w.width + r.x;
-            const std::uint32_t* from = w.pixels.data() + at;
-            std::uint32_t* to = w.rgba.data() + at;
-            for (int col = 0; col < r.width; ++col) {
-                const std::uint32_t p = from[col];
-                to[col] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
-            }
+            to_canvas_bytes(w.pixels.data() + at, w.rgba.get() + at, r.width);
         }
     }
     if (!boxes.empty())
-        selka_page_present(static_cast<int>(id.index()), w.rgba.data(), w.width, w.height,
+        selka_page_present(static_cast<int>(id.index()), w.rgba.get(), w.width, w.height,
                            boxes.data(), static_cast<int>(boxes.size() / 4));
 }
 

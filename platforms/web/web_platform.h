@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -57,8 +58,10 @@ private:
     struct Window {
         bool exists = false;
         std::vector<std::uint32_t> pixels;
-        // The canvas's own bytes, red, green, blue and opaque alpha, as the page puts them in.
-        std::vector<std::uint32_t> rgba;
+        // The canvas's own bytes, red, green, blue and opaque alpha, as the page puts them in; as
+        // many as `pixels`, and only the presented rectangles' are set.
+        std::unique_ptr<std::uint32_t[]> rgba;
+        std::size_t rgba_size = 0;
         int width = 0;
         int height = 0;
     };
