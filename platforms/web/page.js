@@ -33,7 +33,8 @@ var SelkaPage = (function () {
     const windows = []; // by window number
     let active = null;
     let topLayer = 0;
-    let iconCanvas = null; // the title bars' icon, once the program gave it
+    let iconPixels = null; // the title bars' icon as the program gave it, until it is drawn
+    let iconCanvas = null; // the icon drawn
     let iconUrl = ''; // its PNG
     let ended = false;
     let textContext = null;
@@ -485,7 +486,7 @@ var SelkaPage = (function () {
 
         const bar = document.createElement('div');
         bar.className = 'selka-title';
-        if (!w.modal && iconCanvas) {
+        if (!w.modal && drawIcon()) {
             const icon = document.createElement('img');
             icon.className = 'selka-icon';
             icon.src = iconPicture();
@@ -813,9 +814,21 @@ var SelkaPage = (function () {
     }
 
     // The icon is kept as a small canvas; its PNG, for the tab and the title bars, is encoded by
-    // the browser in the background (toBlob), not before the first frame. A title bar that asks
-    // for it before that is done encodes it at once.
+    // the browser in the background (toBlob). Neither is made before the first frame: the
+    // pixels are kept until then, or until a title bar asks for the icon, which then encodes it
+    // at once.
     function setIcon(argb, width, height) {
+        iconPixels = { argb: argb.slice(), width: width, height: height };
+        firstFrame.then(function () {
+            setTimeout(drawIcon, 0);
+        });
+    }
+
+    function drawIcon() {
+        if (iconCanvas || !iconPixels)
+            return iconCanvas;
+        const argb = iconPixels.argb, width = iconPixels.width, height = iconPixels.height;
+        iconPixels = null;
         const canvas = document.createElement('canvas');
         canvas.width = width;
         canvas.height = height;
@@ -835,10 +848,11 @@ var SelkaPage = (function () {
             if (favicon)
                 favicon.href = iconUrl;
         }, 'image/png');
+        return iconCanvas;
     }
 
     function iconPicture() {
-        if (!iconUrl && iconCanvas)
+        if (!iconUrl && drawIcon())
             iconUrl = iconCanvas.toDataURL('image/png');
         return iconUrl;
     }
