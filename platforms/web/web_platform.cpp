@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace selka::ui {
 
@@ -84,6 +85,16 @@ void to_canvas_bytes(const std::uint32_t* from, std::uint32_t* to, int count) {
         const std::uint32_t p = from[i];
         to[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
     }
+}
+
+// Sets `count` pixels to `color`, two at a time, for the same reason.
+void fill_pixels(std::uint32_t* to, std::size_t count, std::uint32_t color) {
+    const std::uint64_t two = static_cast<std::uint64_t>(color) << 32 | color;
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2)
+        std::memcpy(to + i, &two, sizeof two);
+    if (i < count)
+        to[i] = color;
 }
 
 // Windows are numbered as Toplevel::index().
@@ -161,9 +172,12 @@ Canvas WebPlatform::canvas(Toplevel id) {
     if (size[0] != w.width || size[1] != w.height) {
         w.width = std::max(size[0], 0);
         w.height = std::max(size[1], 0);
-        w.pixels.assign(static_cast<std::size_t>(w.width) * w.height, m_button_face);
+        const std::size_t count = static_cast<std::size_t>(w.width) * w.height;
+        w.pixels.reset(new std::uint32_t[count]);
+        fill_pixels(w.pixels.get(), count, m_button_face);
+        w.rgba.reset(new std::uint32_t[count]);
     }
-    return {w.pixels.data(), w.width, w.height, w.width};
+    return {w.pixels.get(), w.width, w.height, w.width};
 }
 
 void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
@@ -171,12 +185,7 @@ void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
     if (!w.exists || rects.empty())
         return;
     // The page's canvas takes its bytes in its own order. They are converted here rather than by
-    // the page, which would take longer; into a buffer of their own, not cleared first, as only
-    // the presented rectangles' are read.
-    if (w.rgba_size != w.pixels.size()) {
-        w.rgba.reset(new std::uint32_t[w.pixels.size()]);
-        w.rgba_size = w.pixels.size();
-    }
+    // the page, which would take longer.
     std::vector<int> boxes;
     boxes.reserve(rects.size() * 4);
     for (const PixelRect& rect : rects) {
@@ -186,7 +195,7 @@ void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
         boxes.insert(boxes.end(), {r.x, r.y, r.width, r.height});
         for (int row = r.y; row < r.y + r.height; ++row) {
             const std::size_t at = static_cast<std::size_t>(row) * w.width + r.x;
-            to_canvas_bytes(w.pixels.data() + at, w.rgba.get() + at, r.width);
+            to_canvas_bytes(w.pixels.get() + at, w.rgba.get() + at, r.width);
         }
     }
     if (!boxes.empty())

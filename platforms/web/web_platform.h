@@ -19,7 +19,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 namespace selka::ui {
 
@@ -57,11 +56,10 @@ public:
 private:
     struct Window {
         bool exists = false;
-        std::vector<std::uint32_t> pixels;
+        std::unique_ptr<std::uint32_t[]> pixels; // width x height
         // The canvas's own bytes, red, green, blue and opaque alpha, as the page puts them in; as
         // many as `pixels`, and only the presented rectangles' are set.
         std::unique_ptr<std::uint32_t[]> rgba;
-        std::size_t rgba_size = 0;
         int width = 0;
         int height = 0;
     };
