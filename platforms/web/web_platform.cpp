@@ -10,7 +10,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace selka::ui {
 
@@ -68,22 +67,37 @@ Key key_of(std::int32_t page) {
     return Key::other;
 }
 
-// 0x00RRGGBB pixels to the canvas's bytes, red, green, blue, alpha: a little-endian 0xFFBBGGRR.
-// Two at a time, as the first frame converts a whole viewport with code the browser has only just
-// compiled, with its quick compiler.
-void to_canvas_bytes(const std::uint32_t* from, std::uint32_t* to, int count) {
+// 0x00RRGGBB pixels to the canvas's bytes, red, green, blue, alpha (a little-endian 0xFFBBGGRR),
+// and back, in place. Two at a time, as the first frame converts a whole viewport with code the
+// browser has only just compiled, with its quick compiler.
+void to_canvas_bytes(std::uint32_t* pixels, int count) {
     constexpr std::uint64_t low_bytes = 0x000000FF000000FF;
     int i = 0;
     for (; i + 2 <= count; i += 2) {
         std::uint64_t p = 0;
-        std::memcpy(&p, from + i, sizeof p);
+        std::memcpy(&p, pixels + i, sizeof p);
         p = 0xFF000000FF000000 | (p & low_bytes) << 16 | (p & low_bytes << 8) |
             (p >> 16 & low_bytes);
-        std::memcpy(to + i, &p, sizeof p);
+        std::memcpy(pixels + i, &p, sizeof p);
     }
     if (i < count) {
-        const std::uint32_t p = from[i];
-        to[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+        const std::uint32_t p = pixels[i];
+        pixels[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+    }
+}
+
+void from_canvas_bytes(std::uint32_t* pixels, int count) {
+    constexpr std::uint64_t low_bytes = 0x000000FF000000FF;
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        std::uint64_t p = 0;
+        std::memcpy(&p, pixels + i, sizeof p);
+        p = (p & low_bytes) << 16 | (p & low_bytes << 8) | (p >> 16 & low_bytes);
+        std::memcpy(pixels + i, &p, sizeof p);
+    }
+    if (i < count) {
+        const std::uint32_t p = pixels[i];
+        pixels[i] = (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
     }
 }
 
@@ -175,7 +189,6 @@ Canvas WebPlatform::canvas(Toplevel id) {
         const std::size_t count = static_cast<std::size_t>(w.width) * w.height;
         w.pixels.reset(new std::uint32_t[count]);
         fill_pixels(w.pixels.get(), count, m_button_face);
-        w.rgba.reset(new std::uint32_t[count]);
     }
     return {w.pixels.get(), w.width, w.height, w.width};
 }
@@ -184,23 +197,23 @@ void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
     Window& w = m_windows[id.index()];
     if (!w.exists || rects.empty())
         return;
-    // The page's canvas takes its bytes in its own order. They are converted here rather than by
-    // the page, which would take longer.
-    std::vector<int> boxes;
-    boxes.reserve(rects.size() * 4);
+    // The page's canvas takes its bytes in its own order: each rectangle is converted in place,
+    // copied into the canvas by the page and converted back. The page would take longer to
+    // convert it; and memory of its own for the canvas's bytes costs more at the first frame,
+    // when every 4 kB of it is new to the system, than converting back.
+    const int window = static_cast<int>(id.index());
     for (const PixelRect& rect : rects) {
         const PixelRect r = rect.intersect({0, 0, w.width, w.height});
         if (r.empty())
             continue;
-        boxes.insert(boxes.end(), {r.x, r.y, r.width, r.height});
-        for (int row = r.y; row < r.y + r.height; ++row) {
-            const std::size_t at = static_cast<std::size_t>(row) * w.width + r.x;
-            to_canvas_bytes(w.pixels.get() + at, w.rgba.get() + at, r.width);
-        }
+        std::uint32_t* top_left = w.pixels.get() + static_cast<std::size_t>(r.y) * w.width + r.x;
+        for (int row = 0; row < r.height; ++row)
+            to_canvas_bytes(top_left + static_cast<std::size_t>(row) * w.width, r.width);
+        const int box[4] = {r.x, r.y, r.width, r.height};
+        selka_page_present(window, w.pixels.get(), w.width, w.height, box, 1);
+        for (int row = 0; row < r.height; ++row)
+            from_canvas_bytes(top_left + static_cast<std::size_t>(row) * w.width, r.width);
     }
-    if (!boxes.empty())
-        selka_page_present(static_cast<int>(id.index()), w.rgba.get(), w.width, w.height,
-                           boxes.data(), static_cast<int>(boxes.size() / 4));
 }
 
 double WebPlatform::elapsed_ms() const {

@@ -57,9 +57,6 @@ private:
     struct Window {
         bool exists = false;
         std::unique_ptr<std::uint32_t[]> pixels; // width x height
-        // The canvas's own bytes, red, green, blue and opaque alpha, as the page puts them in; as
-        // many as `pixels`, and only the presented rectangles' are set.
-        std::unique_ptr<std::uint32_t[]> rgba;
         int width = 0;
         int height = 0;
     };
