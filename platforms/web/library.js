@@ -38,14 +38,16 @@ mergeInto(LibraryManager.library, {
         HEAP32[size >> 2] = width;
         HEAP32[(size >> 2) + 1] = height;
     },
-    selka_page_present: function (window, pixels, width, height, rects, count) {
+    selka_page_present: function (window, rgba, width, height, rects, count) {
         const boxes = [];
         for (let i = 0; i < count; ++i) {
             const at = (rects >> 2) + 4 * i;
             boxes.push([HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]]);
         }
-        SelkaPage.present(window, HEAPU32.subarray(pixels >> 2, (pixels >> 2) + width * height),
-                          width, height, boxes);
+        // A view of the program's memory, not a copy: the page copies the boxes into the canvas.
+        const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 4 * width * height),
+                                    width, height);
+        SelkaPage.present(window, image, boxes);
     },
     selka_page_now: function () {
         return performance.now();

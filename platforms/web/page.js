@@ -33,7 +33,8 @@ var SelkaPage = (function () {
     const windows = []; // by window number
     let active = null;
     let topLayer = 0;
-    let iconCanvas = null; // the title bars' icon, once the program gave it
+    let iconPixels = null; // the title bars' icon as the program gave it, until it is drawn
+    let iconCanvas = null; // the icon drawn
     let iconUrl = ''; // its PNG
     let ended = false;
     let textContext = null;
@@ -217,7 +218,6 @@ var SelkaPage = (function () {
             w.size = [width, height];
         w.canvas.width = width;
         w.canvas.height = height;
-        w.image = null;
         if (w.shown)
             push({ kind: Kind.exposed, window: w.number });
     }
@@ -486,7 +486,7 @@ var SelkaPage = (function () {
 
         const bar = document.createElement('div');
         bar.className = 'selka-title';
-        if (!w.modal && iconCanvas) {
+        if (!w.modal && drawIcon()) {
             const icon = document.createElement('img');
             icon.className = 'selka-icon';
             icon.src = iconPicture();
@@ -575,7 +575,7 @@ var SelkaPage = (function () {
             return;
         const w = {
             number: number, kind: kind, modal: kind === WindowKind.message, owner: owner,
-            shown: false, state: 'normal', width: 0, height: 0, image: null, placed: false,
+            shown: false, state: 'normal', width: 0, height: 0, placed: false,
             scale: Math.max(1, scale),
         };
         if (kind === WindowKind.scene)
@@ -654,35 +654,20 @@ var SelkaPage = (function () {
         return w ? [w.width, w.height] : [0, 0];
     }
 
-    // Our pixels, 0x00RRGGBB, into the canvas's RGBA bytes (a little-endian 0xAABBGGRR).
-    function present(number, pixels, width, height, boxes) {
+    // The boxes of `image`, the client area's picture in the canvas's own RGBA bytes, into the
+    // canvas.
+    function present(number, image, boxes) {
         const w = windows[number];
         if (!w)
             return;
-        if (w.canvas.width !== width || w.canvas.height !== height) {
-            w.canvas.width = width;
-            w.canvas.height = height;
-            w.image = null;
+        if (w.canvas.width !== image.width || w.canvas.height !== image.height) {
+            w.canvas.width = image.width;
+            w.canvas.height = image.height;
         }
         if (!w.context)
             w.context = w.canvas.getContext('2d', { alpha: false });
-        if (!w.image) {
-            w.image = w.context.createImageData(width, height);
-            w.words = new Uint32Array(w.image.data.buffer);
-        }
-        const out = w.words;
-        for (const box of boxes) {
-            const x = box[0], y = box[1], bw = box[2], bh = box[3];
-            for (let row = y; row < y + bh; ++row) {
-                let at = row * width + x;
-                const end = at + bw;
-                for (; at < end; ++at) {
-                    const p = pixels[at];
-                    out[at] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >>> 16 & 0xFF);
-                }
-            }
-            w.context.putImageData(w.image, 0, 0, x, y, bw, bh);
-        }
+        for (const box of boxes)
+            w.context.putImageData(image, 0, 0, box[0], box[1], box[2], box[3]);
         if (w.kind === WindowKind.scene)
             sceneShown();
     }
@@ -832,9 +817,21 @@ var SelkaPage = (function () {
     }
 
     // The icon is kept as a small canvas; its PNG, for the tab and the title bars, is encoded by
-    // the browser in the background (toBlob), not before the first frame. A title bar that asks
-    // for it before that is done encodes it at once.
+    // the browser in the background (toBlob). Neither is made before the first frame: the
+    // pixels are kept until then, or until a title bar asks for the icon, which then encodes it
+    // at once.
     function setIcon(argb, width, height) {
+        iconPixels = { argb: argb.slice(), width: width, height: height };
+        firstFrame.then(function () {
+            setTimeout(drawIcon, 0);
+        });
+    }
+
+    function drawIcon() {
+        if (iconCanvas || !iconPixels)
+            return iconCanvas;
+        const argb = iconPixels.argb, width = iconPixels.width, height = iconPixels.height;
+        iconPixels = null;
         const canvas = document.createElement('canvas');
         canvas.width = width;
         canvas.height = height;
@@ -854,10 +851,11 @@ var SelkaPage = (function () {
             if (favicon)
                 favicon.href = iconUrl;
         }, 'image/png');
+        return iconCanvas;
     }
 
     function iconPicture() {
-        if (!iconUrl && iconCanvas)
+        if (!iconUrl && drawIcon())
             iconUrl = iconCanvas.toDataURL('image/png');
         return iconUrl;
     }

@@ -66,8 +66,10 @@ void selka_page_show(int window);
 void selka_page_destroy(int window);
 // Writes the client area's width and height.
 void selka_page_client_size(int window, int* size);
-// Copies the rectangles (x, y, width, height each) of the pixels to the window's canvas.
-void selka_page_present(int window, const std::uint32_t* pixels, int width, int height,
+// Copies the rectangles (x, y, width, height each) of a picture of the window's client area to its
+// canvas: `width` x `height` pixels of four bytes each, of which the rectangles' are red, green,
+// blue, alpha, as the canvas holds them.
+void selka_page_present(int window, const std::uint32_t* rgba, int width, int height,
                         const int* rects, int count);
 
 // The page's clock (performance.now()), ms.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -64,6 +65,50 @@ Key key_of(std::int32_t page) {
         break;
     }
     return Key::other;
+}
+
+// 0x00RRGGBB pixels to the canvas's bytes, red, green, blue, alpha (a little-endian 0xFFBBGGRR),
+// and back, in place. Two at a time, as the first frame converts a whole viewport with code the
+// browser has only just compiled, with its quick compiler.
+void to_canvas_bytes(std::uint32_t* pixels, int count) {
+    constexpr std::uint64_t low_bytes = 0x000000FF000000FF;
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        std::uint64_t p = 0;
+        std::memcpy(&p, pixels + i, sizeof p);
+        p = 0xFF000000FF000000 | (p & low_bytes) << 16 | (p & low_bytes << 8) |
+            (p >> 16 & low_bytes);
+        std::memcpy(pixels + i, &p, sizeof p);
+    }
+    if (i < count) {
+        const std::uint32_t p = pixels[i];
+        pixels[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+    }
+}
+
+void from_canvas_bytes(std::uint32_t* pixels, int count) {
+    constexpr std::uint64_t low_bytes = 0x000000FF000000FF;
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        std::uint64_t p = 0;
+        std::memcpy(&p, pixels + i, sizeof p);
+        p = (p & low_bytes) << 16 | (p & low_bytes << 8) | (p >> 16 & low_bytes);
+        std::memcpy(pixels + i, &p, sizeof p);
+    }
+    if (i < count) {
+        const std::uint32_t p = pixels[i];
+        pixels[i] = (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+    }
+}
+
+// Sets `count` pixels to `color`, two at a time, for the same reason.
+void fill_pixels(std::uint32_t* to, std::size_t count, std::uint32_t color) {
+    const std::uint64_t two = static_cast<std::uint64_t>(color) << 32 | color;
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2)
+        std::memcpy(to + i, &two, sizeof two);
+    if (i < count)
+        to[i] = color;
 }
 
 // Windows are numbered as Toplevel::index().
@@ -141,26 +186,34 @@ Canvas WebPlatform::canvas(Toplevel id) {
     if (size[0] != w.width || size[1] != w.height) {
         w.width = std::max(size[0], 0);
         w.height = std::max(size[1], 0);
-        w.pixels.assign(static_cast<std::size_t>(w.width) * w.height, m_button_face);
+        const std::size_t count = static_cast<std::size_t>(w.width) * w.height;
+        w.pixels.reset(new std::uint32_t[count]);
+        fill_pixels(w.pixels.get(), count, m_button_face);
     }
-    return {w.pixels.data(), w.width, w.height, w.width};
+    return {w.pixels.get(), w.width, w.height, w.width};
 }
 
 void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
     Window& w = m_windows[id.index()];
     if (!w.exists || rects.empty())
         return;
-    std::vector<int> boxes;
-    boxes.reserve(rects.size() * 4);
+    // The page's canvas takes its bytes in its own order: each rectangle is converted in place,
+    // copied into the canvas by the page and converted back. The page would take longer to
+    // convert it; and memory of its own for the canvas's bytes costs more at the first frame,
+    // when every 4 kB of it is new to the system, than converting back.
+    const int window = static_cast<int>(id.index());
     for (const PixelRect& rect : rects) {
         const PixelRect r = rect.intersect({0, 0, w.width, w.height});
         if (r.empty())
             continue;
-        boxes.insert(boxes.end(), {r.x, r.y, r.width, r.height});
+        std::uint32_t* top_left = w.pixels.get() + static_cast<std::size_t>(r.y) * w.width + r.x;
+        for (int row = 0; row < r.height; ++row)
+            to_canvas_bytes(top_left + static_cast<std::size_t>(row) * w.width, r.width);
+        const int box[4] = {r.x, r.y, r.width, r.height};
+        selka_page_present(window, w.pixels.get(), w.width, w.height, box, 1);
+        for (int row = 0; row < r.height; ++row)
+            from_canvas_bytes(top_left + static_cast<std::size_t>(row) * w.width, r.width);
     }
-    if (!boxes.empty())
-        selka_page_present(static_cast<int>(id.index()), w.pixels.data(), w.width, w.height,
-                           boxes.data(), static_cast<int>(boxes.size() / 4));
 }
 
 double WebPlatform::elapsed_ms() const {

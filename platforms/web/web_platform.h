@@ -16,9 +16,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 namespace selka::ui {
 
@@ -56,7 +56,7 @@ public:
 private:
     struct Window {
         bool exists = false;
-        std::vector<std::uint32_t> pixels;
+        std::unique_ptr<std::uint32_t[]> pixels; // width x height
         int width = 0;
         int height = 0;
     };
