@@ -68,36 +68,22 @@ Key key_of(std::int32_t page) {
 }
 
 // 0x00RRGGBB pixels to the canvas's bytes, red, green, blue, alpha (a little-endian 0xFFBBGGRR),
-// and back, in place. Two at a time, as the first frame converts a whole viewport with code the
-// browser has only just compiled, with its quick compiler.
-void to_canvas_bytes(std::uint32_t* pixels, int count) {
+// with `alpha` 0xFF000000, and back with `alpha` 0, in place: red and blue change places either
+// way. Two at a time, as the first frame converts a whole viewport with code the browser has only
+// just compiled, with its quick compiler.
+void swap_red_and_blue(std::uint32_t* pixels, int count, std::uint32_t alpha) {
     constexpr std::uint64_t low_bytes = 0x000000FF000000FF;
+    const std::uint64_t alphas = static_cast<std::uint64_t>(alpha) << 32 | alpha;
     int i = 0;
     for (; i + 2 <= count; i += 2) {
         std::uint64_t p = 0;
         std::memcpy(&p, pixels + i, sizeof p);
-        p = 0xFF000000FF000000 | (p & low_bytes) << 16 | (p & low_bytes << 8) |
-            (p >> 16 & low_bytes);
+        p = alphas | (p & low_bytes) << 16 | (p & low_bytes << 8) | (p >> 16 & low_bytes);
         std::memcpy(pixels + i, &p, sizeof p);
     }
     if (i < count) {
         const std::uint32_t p = pixels[i];
-        pixels[i] = 0xFF000000 | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
-    }
-}
-
-void from_canvas_bytes(std::uint32_t* pixels, int count) {
-    constexpr std::uint64_t low_bytes = 0x000000FF000000FF;
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        std::uint64_t p = 0;
-        std::memcpy(&p, pixels + i, sizeof p);
-        p = (p & low_bytes) << 16 | (p & low_bytes << 8) | (p >> 16 & low_bytes);
-        std::memcpy(pixels + i, &p, sizeof p);
-    }
-    if (i < count) {
-        const std::uint32_t p = pixels[i];
-        pixels[i] = (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
+        pixels[i] = alpha | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
     }
 }
 
@@ -186,8 +172,15 @@ Canvas WebPlatform::canvas(Toplevel id) {
     if (size[0] != w.width || size[1] != w.height) {
         w.width = std::max(size[0], 0);
         w.height = std::max(size[1], 0);
+        // The memory of a window's pixels is only ever made larger, and the old given back
+        // first: WebAssembly memory keeps the most the page has held at once, and a window
+        // resized by the pointer goes through many sizes.
         const std::size_t count = static_cast<std::size_t>(w.width) * w.height;
-        w.pixels.reset(new std::uint32_t[count]);
+        if (count > w.capacity) {
+            w.pixels.reset();
+            w.pixels.reset(new std::uint32_t[count]);
+            w.capacity = count;
+        }
         fill_pixels(w.pixels.get(), count, m_button_face);
     }
     return {w.pixels.get(), w.width, w.height, w.width};
@@ -208,11 +201,12 @@ void WebPlatform::present(Toplevel id, std::span<const PixelRect> rects) {
             continue;
         std::uint32_t* top_left = w.pixels.get() + static_cast<std::size_t>(r.y) * w.width + r.x;
         for (int row = 0; row < r.height; ++row)
-            to_canvas_bytes(top_left + static_cast<std::size_t>(row) * w.width, r.width);
+            swap_red_and_blue(top_left + static_cast<std::size_t>(row) * w.width, r.width,
+                              0xFF000000);
         const int box[4] = {r.x, r.y, r.width, r.height};
         selka_page_present(window, w.pixels.get(), w.width, w.height, box, 1);
         for (int row = 0; row < r.height; ++row)
-            from_canvas_bytes(top_left + static_cast<std::size_t>(row) * w.width, r.width);
+            swap_red_and_blue(top_left + static_cast<std::size_t>(row) * w.width, r.width, 0);
     }
 }
 

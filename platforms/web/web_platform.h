@@ -56,7 +56,8 @@ public:
 private:
     struct Window {
         bool exists = false;
-        std::unique_ptr<std::uint32_t[]> pixels; // width x height
+        std::unique_ptr<std::uint32_t[]> pixels; // width x height of `capacity`
+        std::size_t capacity = 0;
         int width = 0;
         int height = 0;
     };
