@@ -28,11 +28,15 @@ d_session() {
     local work=${SOAK_WEB_WORK:-$here/../../build/web/platforms/web/browser-test}
     # The Node packages of the browser test, installed from its lock file where they are not yet.
     local tests=$here/../../platforms/web/tests
+    # One install at a time: run_all.sh starts a play run and a memory run together.
     mkdir -p "$work"
-    if [[ ! -d $work/node_modules ]] || ! cmp -s "$tests/package-lock.json" "$work/package-lock.json"; then
-        cp "$tests/package.json" "$tests/package-lock.json" "$work/"
-        (cd "$work" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-    fi
+    (
+        flock 9
+        if [[ ! -d $work/node_modules ]] || ! cmp -s "$tests/package-lock.json" "$work/package-lock.json"; then
+            cp "$tests/package.json" "$tests/package-lock.json" "$work/"
+            cd "$work" && npm ci --no-audit --no-fund --loglevel=error >/dev/null
+        fi
+    ) 9>"$work/.install.lock" || { echo "soak: the page's player could not be installed" >&2 && exit 2; }
     web_log=$soak_tmp/web_player.log
     coproc WEB { NODE_PATH="$work/node_modules" exec node "$here/web_player.cjs" "$program" 2>"$web_log"; }
     web_pid=$WEB_PID
