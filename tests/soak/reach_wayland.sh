@@ -181,7 +181,6 @@ d_move_message() {
 
 d_turn() { return 1; }
 d_signal() { kill -TERM "$X_PID" 2>/dev/null; }
-# d_end_display: ends the compositor, by SIGTERM or SIGKILL.
 # d_end_display: the compositor ended by SIGTERM or SIGKILL (`display_end` says which). The
 # program's grace starts once the compositor is gone: one that takes SIGTERM slowly is killed.
 d_end_display() {
