@@ -26,15 +26,16 @@ done
 if $test; then
     packages+=(
         clang libclang-rt-14-dev clang-format git
-        googletest libgtest-dev libbenchmark-dev libgif-dev zlib1g-dev
+        googletest libgtest-dev libbenchmark-dev libgif-dev zlib1g-dev libstb-dev
         xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils imagemagick strace weston xwayland
         sway grim jq kwin-wayland kwin-style-breeze dbus-daemon mutter xfwm4
         desktop-file-utils appstream dpkg-dev file lintian man-db valgrind fonts-urw-base35 time
     )
 fi
 if $web; then
-    # Emscripten's optimizer needs acorn; python3 serves the page (scripts/web.sh).
-    packages+=(emscripten node-acorn python3)
+    # Emscripten's optimizer needs acorn; python3 serves the page (scripts/web.sh); the page's
+    # text is rasterized by stb_truetype.
+    packages+=(emscripten node-acorn python3 libstb-dev)
     if $test; then
         # The browser test's three engines; WebKitGTK's WebDriver brings its MiniBrowser.
         packages+=(chromium firefox-esr webkit2gtk-driver)

@@ -82,16 +82,4 @@ mergeInto(LibraryManager.library, {
     selka_page_end: function () {
         SelkaPage.end();
     },
-    selka_page_font_metrics: function (font, metrics) {
-        const [ascent, lineHeight] = SelkaPage.fontMetrics(UTF8ToString(font));
-        HEAP32[metrics >> 2] = ascent;
-        HEAP32[(metrics >> 2) + 1] = lineHeight;
-    },
-    selka_page_text_width: function (font, text, length) {
-        return SelkaPage.textWidth(UTF8ToString(font), UTF8ToString(text, length));
-    },
-    selka_page_text_coverage: function (font, text, length, x, baseline, width, height, coverage) {
-        SelkaPage.textCoverage(UTF8ToString(font), UTF8ToString(text, length), x, baseline,
-                               HEAPU8.subarray(coverage, coverage + width * height), width, height);
-    },
 });

@@ -1,6 +1,5 @@
 // The page's side of the web build (see platforms/web/web_platform.h): the windows as elements of the
-// page, the queue of their input, the wait that hands control back to the browser, and text drawn
-// by a canvas. Sizes the program sees are device pixels; the page lays out in CSS pixels.
+// page, the queue of their input and the wait that hands control back to the browser. Sizes the program sees are device pixels; the page lays out in CSS pixels.
 
 var SelkaPage = (function () {
     'use strict';
@@ -37,7 +36,6 @@ var SelkaPage = (function () {
     let iconCanvas = null; // the icon drawn
     let iconUrl = ''; // its PNG
     let ended = false;
-    let textContext = null;
     const held = new Set(); // the pointers down on the page
     let endScreen = null; // while it does not take input yet
     let face = '#c0c0c0'; // the button face
@@ -897,105 +895,11 @@ var SelkaPage = (function () {
             armEndScreen();
     }
 
-    function text() {
-        if (!textContext) {
-            const canvas = document.createElement('canvas');
-            textContext = canvas.getContext('2d', { willReadFrequently: true });
-        }
-        return textContext;
-    }
-
-    // Text is set glyph by glyph, each glyph at a whole pixel, from advances read at a large size
-    // and scaled: at small sizes some engines round advances to their pixels and others do not.
-    // So the text has the same width and the same glyph positions in every browser. The size is
-    // half a pixel a font unit for the served faces (2048 units to the em), which keeps their
-    // advances exact, and below the largest size Firefox sets (2000 pixels).
-    const designSize = 1024;
-    const advances = new Map(); // by font: each character's advance at designSize
-
-    function atDesignSize(font) {
-        return font.replace(/\d+(\.\d+)?px/, designSize + 'px');
-    }
-
-    function pixelSize(font) {
-        return parseFloat(/(\d+(\.\d+)?)px/.exec(font)[1]);
-    }
-
-    function advance(font, c) {
-        let known = advances.get(font);
-        if (!known) {
-            known = new Map();
-            advances.set(font, known);
-        }
-        let a = known.get(c);
-        if (a === undefined) {
-            const context = text();
-            context.font = atDesignSize(font);
-            a = context.measureText(c).width;
-            known.set(c, a);
-        }
-        return a;
-    }
-
-    // Where each character of `s` starts and where the text ends, pixels from its start.
-    function glyphPlaces(font, s) {
-        const k = pixelSize(font) / designSize;
-        const places = [];
-        let pen = 0;
-        for (const c of s) {
-            places.push(pen * k);
-            pen += advance(font, c);
-        }
-        return { places: places, width: pen * k };
-    }
-
-    function fontMetrics(font) {
-        const context = text();
-        context.font = atDesignSize(font);
-        const m = context.measureText('Hg');
-        const ascent = m.fontBoundingBoxAscent;
-        const descent = m.fontBoundingBoxDescent;
-        const px = pixelSize(font);
-        if (ascent === undefined || descent === undefined)
-            return [Math.ceil(px * 0.9), Math.ceil(px * 1.15)];
-        const k = px / designSize;
-        return [Math.ceil(ascent * k), Math.ceil((ascent + descent) * k)];
-    }
-
-    function textWidth(font, s) {
-        return glyphPlaces(font, s).width;
-    }
-
-    // Draws `s` in black on a cleared area and reads its coverage back from the alpha channel.
-    function textCoverage(font, s, x, baseline, coverage, width, height) {
-        const context = text();
-        const canvas = context.canvas;
-        if (canvas.width < width || canvas.height < height) {
-            canvas.width = Math.max(canvas.width, width);
-            canvas.height = Math.max(canvas.height, height);
-        }
-        const places = glyphPlaces(font, s).places;
-        context.clearRect(0, 0, width, height);
-        context.font = font;
-        context.fillStyle = '#000';
-        context.textBaseline = 'alphabetic';
-        let i = 0;
-        for (const c of s) {
-            if (c !== ' ')
-                context.fillText(c, x + Math.round(places[i]), baseline);
-            ++i;
-        }
-        const rgba = context.getImageData(0, 0, width, height).data;
-        for (let i = 0; i < width * height; ++i)
-            coverage[i] = rgba[4 * i + 3];
-    }
-
     return {
         init: init, setIcon: setIcon, create: create, frameSize: frameSize, viewport: viewport,
         place: setPlace, show: show, destroy: destroy, rescale: rescale,
         clientSize: clientSize, present: present, pixelRatio: deviceRatio, nextInput: nextInput,
-        wait: wait, end: end, fontMetrics: fontMetrics, textWidth: textWidth,
-        textCoverage: textCoverage, firstFrame: firstFrame,
+        wait: wait, end: end, firstFrame: firstFrame,
     };
 })();
 
@@ -1031,29 +935,3 @@ Module['onAbort'] = function () {
     note.textContent = 'The demo could not start in this browser.';
     document.body.appendChild(note);
 };
-
-// The page's own faces, served beside it: "MS Sans Serif" and "Arial", the labels' fonts, and
-// "Selka Sans", the desktop's sans-serif of the message and of the title bars, all one face in
-// every browser instead of each browser's choice among the system's. The program starts once the
-// faces its text needs are in place; where they cannot be loaded, the browser's faces stand in.
-(function () {
-    const faces = [
-        ['selka-sans-bold.woff2', 'bold', ['MS Sans Serif', 'Arial', 'Selka Sans']],
-        ['selka-sans.woff2', 'normal', ['Selka Sans']],
-    ];
-    const ready = typeof FontFace === 'undefined' ? Promise.resolve() : Promise.all(faces.map(function (face) {
-        return fetch(face[0]).then(function (response) {
-            return response.ok ? response.arrayBuffer() : Promise.reject(new Error(face[0]));
-        }).then(function (data) {
-            return Promise.all(face[2].map(function (family) {
-                const f = new FontFace(family, data, { weight: face[1] });
-                document.fonts.add(f);
-                return f.load();
-            }));
-        });
-    })).catch(function () {});
-    Module['preRun'] = [].concat(Module['preRun'] || [], function () {
-        addRunDependency('selka-fonts');
-        ready.then(function () { removeRunDependency('selka-fonts'); });
-    });
-})();

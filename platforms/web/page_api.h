@@ -80,16 +80,6 @@ bool selka_page_next_input(PageInput* input);
 // Returns to the browser until input is queued or, unless `ms` is negative, `ms` have passed.
 void selka_page_wait(double ms);
 void selka_page_end();
-
-// Text on the page's canvas: `font` is a CSS font shorthand.
-// Writes the distance from a line's top to its baseline and the line height, pixels.
-void selka_page_font_metrics(const char* font, int* metrics);
-// The advance width of `text`, UTF-8 of `length` bytes, in pixels.
-double selka_page_text_width(const char* font, const char* text, int length);
-// Draws `text` with its baseline's start at (x, baseline) into a `width` x `height` area and
-// writes the area's coverage, a byte per pixel, row-major, to `coverage`.
-void selka_page_text_coverage(const char* font, const char* text, int length, int x, int baseline,
-                              int width, int height, std::uint8_t* coverage);
 }
 
 } // namespace selka::ui

@@ -1,8 +1,8 @@
-// The start routine in a web page: the page's windowing layer and the canvas's text around the
+// The start routine in a web page: the page's windowing layer and the built-in faces around the
 // plain core's event loop, then the page's end screen.
 
 #include "assets/artwork/embedded.h"
-#include "platforms/web/canvas_fonts.h"
+#include "platforms/embedded_fonts/embedded_fonts.h"
 #include "platforms/web/web_platform.h"
 #include "ui/application.h"
 
@@ -29,7 +29,7 @@ int RunApplication(const ApplicationInfo& info) {
     int status = 0;
     {
         WebPlatform platform(title_bar_icon(), classic_button_face);
-        CanvasFonts fonts;
+        EmbeddedFonts fonts;
         status = run_application(platform, fonts, info);
     }
     WebPlatform::show_end_screen();
