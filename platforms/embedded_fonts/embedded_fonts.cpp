@@ -140,13 +140,14 @@ void EmbeddedFonts::draw_line(const Canvas& canvas, int x, int y, PixelRect clip
         const PixelRect box =
             PixelRect{left + g.left, baseline + g.top, g.width, g.height}.intersect(area);
         for (int row = box.y; row < box.bottom(); ++row) {
-            const std::uint8_t* alpha = g.coverage.data() +
-                                        static_cast<std::size_t>(row - baseline - g.top) * g.width -
-                                        (left + g.left);
+            const std::uint8_t* alpha =
+                g.coverage.data() + static_cast<std::size_t>(row - baseline - g.top) * g.width;
             std::uint32_t* dst = &canvas.at(0, row);
-            for (int col = box.x; col < box.right(); ++col)
-                if (alpha[col] != 0)
-                    dst[col] = alpha[col] == 255 ? ink : blend(dst[col], ink, alpha[col]);
+            for (int col = box.x; col < box.right(); ++col) {
+                const std::uint8_t a = alpha[col - left - g.left];
+                if (a != 0)
+                    dst[col] = a == 255 ? ink : blend(dst[col], ink, a);
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 // The page's side of the web build (see platforms/web/web_platform.h): the windows as elements of the
-// page, the queue of their input and the wait that hands control back to the browser. Sizes the program sees are device pixels; the page lays out in CSS pixels.
+// page, the queue of their input and the wait that hands control back to the browser. Sizes the
+// program sees are device pixels; the page lays out in CSS pixels.
 
 var SelkaPage = (function () {
     'use strict';
