@@ -83,10 +83,11 @@ w_settled() {
         r_fail "the screen does not settle"
 }
 
-# w_fresh: waits until weston shows no window of the last run: the back colour is gone.
+# w_fresh: waits until weston shows no window of the last run: the back colour is gone. The shell
+# draws its background after its panel, and on a loaded machine that has taken more than 10 s.
 w_fresh() {
     xdotool mousemove $((C_W / 2)) 2 # the pointer and its shadow in the panel
-    x_wait 10 eval '(($(c_shot "$X_TMP/poll.png"; c_count "$X_TMP/poll.png" 640 $panel 384 $((768 - panel)) "$back_color") == 0))' ||
+    x_wait 30 eval '(($(c_shot "$X_TMP/poll.png"; c_count "$X_TMP/poll.png" 640 $panel 384 $((768 - panel)) "$back_color") == 0))' ||
         r_fail "weston still shows the windows of the last run"
 }
 
