@@ -912,6 +912,33 @@ var SelkaPage = (function () {
     Module['locateFile'] = function (file, prefix) {
         return prefix + file + version;
     };
+    // The page's head asked for the .wasm before this script came and has compiled it as it
+    // arrived (`selkaCode`, in index.html). Where it could not (a browser without streaming
+    // compilation, or a server that does not send the file as application/wasm), its bytes
+    // are compiled here.
+    if (typeof selkaCode === 'undefined')
+        return;
+    Module['instantiateWasm'] = function (imports, receive) {
+        const fromBytes = function () {
+            return fetch(Module['locateFile']('selka.wasm', ''), { credentials: 'same-origin' })
+                .then(function (response) {
+                    if (!response.ok)
+                        throw new Error('selka.wasm: HTTP ' + response.status);
+                    return response.arrayBuffer();
+                })
+                .then(function (bytes) {
+                    return WebAssembly.compile(bytes);
+                });
+        };
+        (selkaCode || Promise.reject()).catch(fromBytes).then(function (module) {
+            return WebAssembly.instantiate(module, imports).then(function (instance) {
+                receive(instance, module);
+            });
+        }).catch(function (reason) {
+            abort(reason);
+        });
+        return {};
+    };
 })();
 
 // Offline play, where the browser allows a service worker (a secure origin: https, or

@@ -1,6 +1,6 @@
 # Gives the site the build's version: a hash of every file of the site and of the page's source.
 # Writes SITE/index.html from INDEX, with the script asked for as selka.js?v=VERSION (and the
-# .wasm, which it preloads, as selka.wasm?v=VERSION), and
+# .wasm, which its head asks for, as selka.wasm?v=VERSION), and
 # SITE/sw.js from WORKER, with the version and the list of the site's files to keep offline.
 #
 #   cmake -DSITE=DIR -DINDEX=index.html -DWORKER=sw.js -P stamp_site.cmake
@@ -30,7 +30,7 @@ endforeach()
 
 file(READ ${INDEX} page)
 string(REPLACE "src=\"selka.js\"" "src=\"selka.js?v=${version}\"" page "${page}")
-string(REPLACE "href=\"selka.wasm\"" "href=\"selka.wasm?v=${version}\"" page "${page}")
+string(REPLACE "fetch('selka.wasm'" "fetch('selka.wasm?v=${version}'" page "${page}")
 file(WRITE ${SITE}/index.html "${page}")
 
 file(READ ${WORKER} worker)

@@ -4,7 +4,8 @@
 // of the site with one byte of its script changed, stamped again by the build's own step) takes
 // over on the next online load, its files replacing the first one's in the cache, and then plays
 // offline with its own script and .wasm. On plain http to a host other than localhost, where no
-// service worker is allowed, the page plays the road all the same.
+// service worker is allowed, from a server that sends the .wasm as application/octet-stream (so
+// that the browser will not compile it as it arrives), the page plays the road all the same.
 //
 //   node offline_test.cjs SITE_DIR ARTEFACT_DIR STAMP_SCRIPT INDEX_SOURCE WORKER_SOURCE CMAKE
 'use strict';
@@ -139,9 +140,10 @@ async function offlineAndUpdate(work) {
 }
 
 // Plain http to a host other than localhost: no secure context, no service worker, and the
-// page plays without them.
+// page plays without them. The server does not know the .wasm's type either: the page's head
+// cannot compile it as it comes, and the script compiles its bytes, with nothing on the console.
 async function insecureHost() {
-    const server = serve(siteDir, { prefix });
+    const server = serve(siteDir, { prefix, contentTypes: { '.wasm': 'application/octet-stream' } });
     const port = await server.start();
     const browser = await launch(['--host-resolver-rules=MAP selka.test 127.0.0.1']);
     try {
@@ -150,9 +152,11 @@ async function insecureHost() {
         await firstFrame(page);
         const context = await page.evaluate(() => ({ secure: isSecureContext, worker: 'serviceWorker' in navigator }));
         check(!context.secure && !context.worker, `http on another host is no secure context (${JSON.stringify(context)})`);
+        check(await page.evaluate(() => selkaCode.then(() => false, () => true)),
+              'the head could not compile a .wasm sent as application/octet-stream');
         await playRoad(page);
         check(problems.length === 0, problems.join('\n'));
-        ok('on plain http to another host the page plays the road without the offline part');
+        ok('on plain http to another host, with the .wasm sent as application/octet-stream, the page plays the road without the offline part');
     } finally {
         await browser.close();
         await server.stop();

@@ -127,9 +127,11 @@ const types = {
 // A static server on loopback of `server.root` under `prefix` (a path ending in "/"), with no
 // caching headers, as the plainest static server would, or with `noStore` one that asks to keep
 // nothing. With `instrument` (the options of `instrumentPage`), its pages run the instrument
-// before the program's script (`selka.js?v=VERSION`). `start` listens, again on the same port after
+// before the program's script (`selka.js?v=VERSION`). `contentTypes` replaces the types of some
+// extensions (".wasm": "application/octet-stream", as a server that does not know it would send
+// it). `start` listens, again on the same port after
 // `stop`, which closes it with its connections, and gives the port.
-function serve(root, { prefix = '/', instrument = null, noStore = false } = {}) {
+function serve(root, { prefix = '/', instrument = null, noStore = false, contentTypes = {} } = {}) {
     const state = { root: path.resolve(root), requests: [] };
     const sockets = new Set();
     const headers = (type) => (noStore ? { 'Content-Type': type, 'Cache-Control': 'no-store' } : { 'Content-Type': type });
@@ -158,7 +160,8 @@ function serve(root, { prefix = '/', instrument = null, noStore = false } = {}) 
             }
             if (script && path.extname(file) === '.html')
                 data = data.toString().replace(/<script src="selka\.js[^"]*">/, '<script src="selka-test-instrument.js"></script>\n$&');
-            res.writeHead(200, headers(types[path.extname(file)] || 'application/octet-stream'));
+            const extension = path.extname(file);
+            res.writeHead(200, headers(contentTypes[extension] || types[extension] || 'application/octet-stream'));
             res.end(data);
         });
     });
