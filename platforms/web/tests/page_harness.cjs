@@ -129,8 +129,8 @@ const types = {
 // nothing. With `instrument` (the options of `instrumentPage`), its pages run the instrument
 // before the program's script (`selka.js?v=VERSION`). `contentTypes` replaces the types of some
 // extensions (".wasm": "application/octet-stream", as a server that does not know it would send
-// it). `start` listens, again on the same port after
-// `stop`, which closes it with its connections, and gives the port.
+// it). `start` listens, again on the same port after `stop`, which closes it with its
+// connections, and gives the port.
 function serve(root, { prefix = '/', instrument = null, noStore = false, contentTypes = {} } = {}) {
     const state = { root: path.resolve(root), requests: [] };
     const sockets = new Set();
